@@ -1,0 +1,17 @@
+// The pseudo-random generator, the shuffled order of the 8,000 cells, and cell lists.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+constexpr int16_t cell_count = 8000;
+
+extern uint32_t random_state;
+extern std::array<int16_t, cell_count> cell_order;
+
+int16_t NEXT_RANDOM();
+void SHUFFLE_CELLS(int16_t count);
+// The shape's cell list, a heap block of width x height entries; empty when the heap has
+// no block for it.
+std::span<int16_t> SHAPE_CELLS(int16_t shape);

@@ -1,0 +1,70 @@
+// The virtual clock: CPU cycles at the speed profile's rate, and the two real-time
+// events that never scale with it, the timer tick and the display refresh.
+//
+// Time is kept in reference cycles, the cycles of a 4.77 MHz 8088 (a quarter of the PIT's
+// 1,193,182 Hz input), as a fixed-point count with 24 fractional bits. At that rate a
+// timer tick (65,536 PIT clocks) is exactly 262,144 reference cycles and a CGA refresh
+// (912 dots by 262 lines of the 14.318 MHz dot clock, a third of it per cycle) exactly
+// 79,648. A faster CPU charges the same cycles, each worth fewer reference cycles.
+#pragma once
+
+#include <cstdint>
+
+namespace machine {
+
+class Clock {
+  public:
+    static constexpr uint64_t reference_hz = 4'772'727;
+    static constexpr uint64_t tick_reference_cycles = 262'144;
+    static constexpr uint64_t refresh_reference_cycles = 79'648;
+
+    explicit Clock(double cpu_hz);
+
+    void advance(uint32_t cycles) {
+        cycles_ += cycles;
+        now_ += cycles * step_;
+    }
+
+    uint64_t cycles() const { return cycles_; }
+    double seconds() const { return seconds_at(now_); }
+
+    // The next event that has fallen due, in time order; each is taken once.
+    bool tick_due() const { return next_tick_ <= now_; }
+    bool refresh_due() const { return next_refresh_ <= now_; }
+    bool tick_before_refresh() const { return next_tick_ <= next_refresh_; }
+    void take_tick() {
+        next_tick_ += tick_reference_cycles << fraction_bits;
+        ++ticks_;
+    }
+    // Returns the number of the refresh taken; refresh n falls at n refresh periods.
+    uint64_t take_refresh() {
+        next_refresh_ += refresh_reference_cycles << fraction_bits;
+        return refreshes_++;
+    }
+
+    uint64_t ticks() const { return ticks_; }
+    uint64_t refreshes() const { return refreshes_; }
+    static double refresh_seconds(uint64_t number) {
+        return static_cast<double>(number * refresh_reference_cycles) / reference_hz;
+    }
+    static double tick_seconds() {
+        return static_cast<double>(tick_reference_cycles) / reference_hz;
+    }
+
+  private:
+    static constexpr int fraction_bits = 24;
+    static double seconds_at(uint64_t t) {
+        return static_cast<double>(t) / static_cast<double>(uint64_t{1} << fraction_bits) /
+               reference_hz;
+    }
+
+    uint64_t step_;  // reference cycles per CPU cycle, fixed point
+    uint64_t now_ = 0;
+    uint64_t cycles_ = 0;
+    uint64_t next_tick_ = tick_reference_cycles << fraction_bits;
+    uint64_t next_refresh_ = 0;
+    uint64_t ticks_ = 0;
+    uint64_t refreshes_ = 0;
+};
+
+} // namespace machine

@@ -1,0 +1,111 @@
+// The cost table: emulated CPU cycles charged for each step the PC took time over.
+//
+// Estimates for the show's code as compiled C on a 4.77 MHz 8088 with a CGA: 8088
+// timings on the 8-bit bus (a word access costs 4 more clocks than a byte access),
+// effective-address times of 5 to 12 clocks, and 3 to 8 wait states (5.8 on average)
+// for every access to display memory. Each line says what the step does on the PC.
+#pragma once
+
+#include <cstdint>
+
+namespace machine::cost {
+
+// Video BIOS and DOS.
+// int 10h set mode: register set-up plus REP STOSW over 8 K words of display memory,
+// 9 + 8192 * (10 + 2 * 5.8) clocks, and the BIOS's own bookkeeping.
+constexpr uint32_t bios_set_mode = 180'000;
+// int 10h function 0Bh: a few port writes and the BIOS data area update.
+constexpr uint32_t bios_set_palette = 400;
+// int 21h functions 25h / 35h: DOS entry and exit, about 150 instructions.
+constexpr uint32_t dos_vector = 1'200;
+// int 08h: the BIOS tick routine and the interrupt entry and return around it.
+constexpr uint32_t bios_tick = 300;
+
+// Graphics library.
+// Configuration query: a library call that copies a 22-byte record.
+constexpr uint32_t get_video_config = 600;
+// Mode selection: the library's bookkeeping around the BIOS mode set.
+constexpr uint32_t set_video_mode = 3'000;
+// Set colour: call, clamp, store.
+constexpr uint32_t set_color = 120;
+// Pixel plot: call with two arguments, clip tests on four sides, address of the byte
+// (row / 2 * 80, bank, x / 8), mask from a table, read-modify-write of display memory.
+constexpr uint32_t set_pixel = 560;
+
+// Heap: the run-time's far allocator walking its arena.
+constexpr uint32_t heap_alloc = 900;
+constexpr uint32_t heap_free = 400;
+
+// Tick wait: one pass of the polling loop, `cmp word [tick_flag], 0` (10 + EA + 4),
+// a conditional jump not taken (4), the loop test of the count (about 20) and the
+// jump back (15).
+constexpr uint32_t wait_ticks_pass = 60;
+
+// Row tables: 200 passes of a shift, an add and two far stores.
+constexpr uint32_t init_rows = 200 * 110;
+
+// Shapes.
+// INIT_SHAPE: call, table checks, the 16-bit multiply (MUL m16 118 + EA) and the
+// allocation bookkeeping.
+constexpr uint32_t init_shape_call = 500;
+// Per row: row_offset lookup (a 32-bit load) and the far source pointer.
+constexpr uint32_t init_shape_row = 90;
+// Per byte: a far load, a far store and the loop (LES, MOV, INC, CMP, JL).
+constexpr uint32_t init_shape_byte = 65;
+// DRAW_SHAPE: call and entry lookup.
+constexpr uint32_t draw_shape_call = 250;
+// Per row: screen_row lookup into ES:DI, the source pointer, the group count.
+constexpr uint32_t draw_shape_row = 110;
+// Per group of four bytes: two MOVSW into display memory (2 * (26 + 2 * 5.8)) and LOOP.
+constexpr uint32_t draw_shape_group = 95;
+
+// Shifted copy.
+// Set-up: both start offsets (IDIV and a multiply each), both partner steps, masks.
+constexpr uint32_t shift_copy_call = 1'400;
+// Per pair of lines: two masked carry reads from display memory and the offset steps.
+constexpr uint32_t shift_copy_pair = 160;
+// Per column of a pair: two source loads, two shifts by CL (8 + 4 * 2r), two ORs and two
+// stores into display memory.
+constexpr uint32_t shift_copy_pair_column = 190;
+// Per line done on its own: the carry read and the offset.
+constexpr uint32_t shift_copy_line = 90;
+// Per column of a lone line.
+constexpr uint32_t shift_copy_line_column = 95;
+// Per edge byte: a read-modify-write of display memory.
+constexpr uint32_t shift_copy_edge = 60;
+
+// Cell order.
+// NEXT_RANDOM: the run-time's 32-bit multiply (four MULs and the adds, about 450 clocks),
+// the 32-bit add, the shift and mask.
+constexpr uint32_t next_random = 560;
+// One swap of SHUFFLE_CELLS beside its two draws: two DIVs by 8000 (158 + EA each),
+// the index scaling and the exchange.
+constexpr uint32_t shuffle_swap = 420;
+// The identity fill: per entry a store and the loop.
+constexpr uint32_t shuffle_fill_entry = 30;
+// SHAPE_CELLS, per entry of cell_order examined: load, compare, append, loop.
+constexpr uint32_t shape_cells_entry = 55;
+
+// Dissolves.
+// FADE_IN_SHAPE, per byte: the list entry, IDIV and the remainder by the width
+// (175 + EA), the screen_row lookup, the shape byte and the store into display memory.
+constexpr uint32_t fade_in_step = 330;
+// FADE_OUT_SCREEN, per step: two IDIVs by 80 with their remainders, two screen_row
+// lookups and two stores of 0 into display memory.
+constexpr uint32_t fade_out_step = 560;
+// One empty iteration of a delay loop on a 16-bit counter: INC, CMP, JL.
+constexpr uint32_t delay_iteration = 30;
+
+// Pictures.
+// LOAD_FILE: DOS open, seek to the end and back, close; the disk itself is not modelled.
+constexpr uint32_t load_file_call = 20'000;
+// Per byte read: DOS copying from its buffer, about REP MOVSB.
+constexpr uint32_t load_file_byte = 17;
+// UNCOMPRESS set-up: 200 row addresses.
+constexpr uint32_t uncompress_call = 200 * 60;
+// Per operation: fetch the operation byte, dispatch on its kind, read the counts.
+constexpr uint32_t uncompress_op = 150;
+// Per byte written: a far load, the decode_row lookup, a far store, the row step.
+constexpr uint32_t uncompress_byte = 70;
+
+} // namespace machine::cost

@@ -1,0 +1,106 @@
+// The emulated PC under the show: it owns every piece of emulated hardware state and runs
+// one program on it.
+#pragma once
+
+#include "frame.h"
+#include "services.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace machine {
+
+constexpr uint32_t pit_hz = 1'193'182;
+constexpr uint32_t xt_cpu_hz = 4'772'727;
+constexpr uint32_t at_cpu_hz = 8'000'000;
+
+enum class Adapter { cga, mda };
+
+// What a 640 KB PC leaves a small program under DOS: 640 KB less about 60 KB of DOS
+// and COMMAND.COM and 40 KB of the program's own code and static tables.
+constexpr std::size_t default_heap_bytes = 540 * 1024;
+
+struct Config {
+    double cpu_hz = xt_cpu_hz;
+    Adapter adapter = Adapter::cga;
+    std::size_t heap_bytes = default_heap_bytes;
+    std::filesystem::path directory = ".";
+    bool pace_live = false;     // sleep to keep virtual time behind the wall clock
+    FrameSink* sink = nullptr;  // where each refresh goes; none is fine
+    std::FILE* console = stdout;
+};
+
+// What exit_program throws; Machine::run catches it.
+struct ProgramExit {
+    int status;
+};
+
+class Clock;
+class Heap;
+class Video;
+class Interrupts;
+class Files;
+
+class Machine {
+  public:
+    explicit Machine(Config config);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    // Runs `program` as the PC's program with this machine current, and returns its exit
+    // status: the program's result, or the status given to exit_program or request_quit.
+    // A last frame is published at the refresh after the program ends.
+    int run(const std::function<int()>& program);
+
+    // Ask the running program to end with `status`; safe from any thread or a signal
+    // handler. It ends at its next charge.
+    void request_quit(int status);
+
+    // The machine running a program on this thread; services act on it.
+    static Machine& current();
+    static bool has_current();
+
+    const Config& config() const { return config_; }
+    Clock& clock() { return *clock_; }
+    Heap& heap() { return *heap_; }
+    Video& video() { return *video_; }
+    Interrupts& interrupts() { return *interrupts_; }
+    Files& files() { return *files_; }
+
+    void charge(uint32_t cycles);
+    // The current display as a frame (not published).
+    Frame snapshot() const;
+
+  private:
+    void refresh(uint64_t number, double seconds, bool last);
+
+    Config config_;
+    std::unique_ptr<Clock> clock_;
+    std::unique_ptr<Heap> heap_;
+    std::unique_ptr<Video> video_;
+    std::unique_ptr<Interrupts> interrupts_;
+    std::unique_ptr<Files> files_;
+    std::atomic<int> quit_status_{-1};
+    std::chrono::steady_clock::time_point wall_start_{};
+    Machine* previous_ = nullptr;
+};
+
+// Makes `machine` current on this thread for the life of the binding, without running a
+// program: for tools and tests that call services directly.
+class Bind {
+  public:
+    explicit Bind(Machine& machine);
+    ~Bind();
+    Bind(const Bind&) = delete;
+    Bind& operator=(const Bind&) = delete;
+
+  private:
+    Machine* previous_;
+};
+
+} // namespace machine

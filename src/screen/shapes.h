@@ -1,0 +1,23 @@
+// The shape table: rectangles of whole bytes cut from a surface and drawn back.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+constexpr int16_t max_shapes = 182;
+
+struct shape_entry {
+    uint8_t* data;
+    int16_t height;
+    int16_t width;
+};
+
+extern std::array<shape_entry, max_shapes> shape_table;
+extern int16_t shape_count;
+
+// Cuts width bytes by height rows at row y, byte column x / 4 of `source` into a new shape.
+// Ends the program when the table is full or the heap has no block for it.
+int16_t INIT_SHAPE(const uint8_t* source, int16_t x, int16_t y, int16_t width, int16_t height);
+// Copies shape `handle` into display memory at row y, byte column x / 4.
+void DRAW_SHAPE(int16_t handle, int16_t x, int16_t y);
+void FREE_SHAPES();
