@@ -1,0 +1,57 @@
+// Live displays: the window and the terminal, run on the main thread while the show runs on
+// its own.
+#pragma once
+
+#include "machine/frame.h"
+#include "render.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace host {
+
+// The latest published frame, shared between the show's thread and the display's.
+class FrameExchange : public machine::FrameSink {
+  public:
+    void frame(const machine::Frame& frame) override;
+    // The newest frame if one came since the last take, waiting at most `timeout_ms`.
+    std::optional<machine::Frame> take(int timeout_ms);
+    // The show's thread calls this when the program has ended.
+    void close();
+    bool closed() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<machine::Frame> latest_;
+    bool closed_ = false;
+};
+
+struct DisplayOptions {
+    Monitor monitor = Monitor::colour;
+    int scale = 0;           // window: 0 = fit the desktop
+    bool fullscreen = false;
+    bool square = false;     // --no-aspect
+};
+
+class Display {
+  public:
+    virtual ~Display() = default;
+    // Opens the window or takes the terminal; an error text, or empty.
+    virtual std::string open() = 0;
+    // Shows frames from `exchange` until it closes or the user asks to quit. Returns true
+    // when the user asked to quit (Esc, Q, closing the window).
+    virtual bool run(FrameExchange& exchange) = 0;
+    // Gives the window or terminal back; called on every way out.
+    virtual void close() = 0;
+};
+
+std::unique_ptr<Display> make_window(const DisplayOptions& options);
+std::unique_ptr<Display> make_terminal(const DisplayOptions& options);
+bool window_available();  // a display server to open a window on
+
+} // namespace host

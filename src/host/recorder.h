@@ -1,0 +1,42 @@
+// Recorders: frame sinks that write the show to a file or a directory.
+#pragma once
+
+#include "machine/frame.h"
+#include "render.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace host {
+
+struct RecordOptions {
+    std::filesystem::path path;
+    Monitor monitor = Monitor::colour;
+    bool raw = false;        // frame directory: also NNNNNN.bin
+    bool square = false;     // --no-aspect: 640x200 instead of 4:3
+    bool loop = false;       // GIF: loop for ever
+};
+
+class Recorder : public machine::FrameSink {
+  public:
+    // Checks that the recording can be made (paths, tools) before the show starts; an error
+    // text, or empty.
+    virtual std::string open() = 0;
+    // Completes the recording and moves it to its final name; an error text, or empty.
+    virtual std::string finish() = 0;
+    // Removes whatever the recording has written so far; nothing under the final name.
+    virtual void abandon() = 0;
+    // After a frame() that failed: the reason; the start-up ends the show.
+    virtual std::string failure() const = 0;
+};
+
+// The kinds of recording.
+std::unique_ptr<Recorder> make_frame_directory_recorder(const RecordOptions& options);
+std::unique_ptr<Recorder> make_gif_recorder(const RecordOptions& options);
+std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options);  // ffmpeg
+
+// By the path's extension: .gif, .mp4/.webm/.mkv, otherwise a frame directory.
+std::unique_ptr<Recorder> make_recorder(const RecordOptions& options);
+
+} // namespace host
