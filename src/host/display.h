@@ -33,9 +33,9 @@ class FrameExchange : public machine::FrameSink {
 
 struct DisplayOptions {
     Monitor monitor = Monitor::colour;
-    int scale = 0;           // window: 0 = fit the desktop
+    int scale = 0; // window: 0 = fit the desktop
     bool fullscreen = false;
-    bool square = false;     // --no-aspect
+    bool square = false; // --no-aspect
 };
 
 class Display {
@@ -52,6 +52,6 @@ class Display {
 
 std::unique_ptr<Display> make_window(const DisplayOptions& options);
 std::unique_ptr<Display> make_terminal(const DisplayOptions& options);
-bool window_available();  // a display server to open a window on
+bool window_available(); // a display server to open a window on
 
 } // namespace host

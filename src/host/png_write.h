@@ -19,7 +19,7 @@ struct IndexedImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> pixels;
-    std::vector<Rgb> palette;  // 2 entries: written at bit depth 1; up to 16: depth 4; else 8
+    std::vector<Rgb> palette; // 2 entries: written at bit depth 1; up to 16: depth 4; else 8
 };
 
 // The shape of a pixel, for the pHYs chunk: x by y units (5:12 for 640x200 at 4:3).

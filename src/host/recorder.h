@@ -13,9 +13,9 @@ namespace host {
 struct RecordOptions {
     std::filesystem::path path;
     Monitor monitor = Monitor::colour;
-    bool raw = false;        // frame directory: also NNNNNN.bin
-    bool square = false;     // --no-aspect: 640x200 instead of 4:3
-    bool loop = false;       // GIF: loop for ever
+    bool raw = false;    // frame directory: also NNNNNN.bin
+    bool square = false; // --no-aspect: 640x200 instead of 4:3
+    bool loop = false;   // GIF: loop for ever
 };
 
 class Recorder : public machine::FrameSink {
@@ -34,7 +34,7 @@ class Recorder : public machine::FrameSink {
 // The kinds of recording.
 std::unique_ptr<Recorder> make_frame_directory_recorder(const RecordOptions& options);
 std::unique_ptr<Recorder> make_gif_recorder(const RecordOptions& options);
-std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options);  // ffmpeg
+std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options); // ffmpeg
 
 // By the path's extension: .gif, .mp4/.webm/.mkv, otherwise a frame directory.
 std::unique_ptr<Recorder> make_recorder(const RecordOptions& options);

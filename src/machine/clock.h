@@ -58,7 +58,7 @@ class Clock {
                reference_hz;
     }
 
-    uint64_t step_;  // reference cycles per CPU cycle, fixed point
+    uint64_t step_; // reference cycles per CPU cycle, fixed point
     uint64_t now_ = 0;
     uint64_t cycles_ = 0;
     uint64_t next_tick_ = tick_reference_cycles << fraction_bits;

@@ -29,7 +29,7 @@ class Files {
   private:
     std::filesystem::path directory_;
     std::map<int16_t, std::FILE*> handles_;
-    int16_t next_ = 5;  // DOS hands out 5 first: 0-4 are the standard handles
+    int16_t next_ = 5; // DOS hands out 5 first: 0-4 are the standard handles
 };
 
 } // namespace machine

@@ -18,12 +18,12 @@ constexpr uint8_t mode_text_mda = 7;
 
 // One refresh of the display: display memory and the registers that say how to show it.
 struct Frame {
-    uint64_t number = 0;        // refreshes since the program started; 0 is the first
-    double seconds = 0;         // virtual time of this refresh since the program started
+    uint64_t number = 0; // refreshes since the program started; 0 is the first
+    double seconds = 0;  // virtual time of this refresh since the program started
     uint8_t mode = mode_text_80x25_colour;
-    uint8_t mode_control = 0;   // CGA register 3D8h
-    uint8_t colour_select = 0;  // CGA register 3D9h
-    bool last = false;          // the display as the program left it
+    uint8_t mode_control = 0;  // CGA register 3D8h
+    uint8_t colour_select = 0; // CGA register 3D9h
+    bool last = false;         // the display as the program left it
     std::array<uint8_t, display_bytes> memory{};
 };
 

@@ -8,7 +8,7 @@ uint8_t* Heap::allocate(std::size_t bytes) {
     if (cost > budget_ - used_ || bytes > budget_) {
         return nullptr;
     }
-    auto memory = std::make_unique<uint8_t[]>(bytes == 0 ? 1 : bytes);  // value-initialised
+    auto memory = std::make_unique<uint8_t[]>(bytes == 0 ? 1 : bytes); // value-initialised
     uint8_t* address = memory.get();
     blocks_.emplace(address, Block{std::move(memory), bytes});
     used_ += cost;

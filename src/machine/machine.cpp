@@ -19,24 +19,31 @@ thread_local Machine* current_machine = nullptr;
 Machine::Machine(Config config)
     : config_(std::move(config)), clock_(std::make_unique<Clock>(config_.cpu_hz)),
       heap_(std::make_unique<Heap>(config_.heap_bytes)),
-      video_(std::make_unique<Video>(config_.adapter)),
-      interrupts_(std::make_unique<Interrupts>()),
+      video_(std::make_unique<Video>(config_.adapter)), interrupts_(std::make_unique<Interrupts>()),
       files_(std::make_unique<Files>(config_.directory)) {}
 
 Machine::~Machine() = default;
 
-Machine& Machine::current() { return *current_machine; }
-bool Machine::has_current() { return current_machine != nullptr; }
+Machine& Machine::current() {
+    return *current_machine;
+}
+bool Machine::has_current() {
+    return current_machine != nullptr;
+}
 
-Bind::Bind(Machine& machine) : previous_(current_machine) { current_machine = &machine; }
-Bind::~Bind() { current_machine = previous_; }
+Bind::Bind(Machine& machine) : previous_(current_machine) {
+    current_machine = &machine;
+}
+Bind::~Bind() {
+    current_machine = previous_;
+}
 
 int Machine::run(const std::function<int()>& program) {
     Bind bind(*this);
     wall_start_ = std::chrono::steady_clock::now();
     int status = 0;
     try {
-        charge(0);  // the first refresh: the display as the program finds it
+        charge(0); // the first refresh: the display as the program finds it
         status = program();
     } catch (const ProgramExit& exit) {
         status = exit.status;
@@ -47,7 +54,9 @@ int Machine::run(const std::function<int()>& program) {
     return status;
 }
 
-void Machine::request_quit(int status) { quit_status_.store(status, std::memory_order_relaxed); }
+void Machine::request_quit(int status) {
+    quit_status_.store(status, std::memory_order_relaxed);
+}
 
 void Machine::charge(uint32_t cycles) {
     int quit = quit_status_.load(std::memory_order_relaxed);
@@ -80,9 +89,9 @@ Frame Machine::snapshot() const {
 
 void Machine::refresh(uint64_t number, double seconds, bool last) {
     if (config_.pace_live) {
-        std::this_thread::sleep_until(wall_start_ + std::chrono::duration_cast<
-                                                        std::chrono::steady_clock::duration>(
-                                                        std::chrono::duration<double>(seconds)));
+        std::this_thread::sleep_until(
+            wall_start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(seconds)));
     }
     if (config_.sink == nullptr) {
         return;

@@ -29,8 +29,8 @@ struct Config {
     Adapter adapter = Adapter::cga;
     std::size_t heap_bytes = default_heap_bytes;
     std::filesystem::path directory = ".";
-    bool pace_live = false;     // sleep to keep virtual time behind the wall clock
-    FrameSink* sink = nullptr;  // where each refresh goes; none is fine
+    bool pace_live = false;    // sleep to keep virtual time behind the wall clock
+    FrameSink* sink = nullptr; // where each refresh goes; none is fine
     std::FILE* console = stdout;
 };
 

@@ -16,8 +16,12 @@ struct Registers {
     uint16_t cflag = 0;
 };
 
-constexpr uint8_t high_byte(uint16_t word) { return static_cast<uint8_t>(word >> 8); }
-constexpr uint8_t low_byte(uint16_t word) { return static_cast<uint8_t>(word & 0xFF); }
+constexpr uint8_t high_byte(uint16_t word) {
+    return static_cast<uint8_t>(word >> 8);
+}
+constexpr uint8_t low_byte(uint16_t word) {
+    return static_cast<uint8_t>(word & 0xFF);
+}
 constexpr uint16_t make_word(uint8_t high, uint8_t low) {
     return static_cast<uint16_t>(high << 8 | low);
 }

@@ -15,7 +15,9 @@
 namespace machine {
 
 namespace {
-Machine& pc() { return Machine::current(); }
+Machine& pc() {
+    return Machine::current();
+}
 } // namespace
 
 void soft_interrupt(uint8_t number, Registers& regs) {
@@ -74,7 +76,9 @@ int16_t set_pixel(int16_t x, int16_t y) {
     return previous;
 }
 
-uint8_t* display_memory() { return pc().video().memory(); }
+uint8_t* display_memory() {
+    return pc().video().memory();
+}
 
 uint8_t* heap_alloc(std::size_t bytes) {
     pc().charge(cost::heap_alloc);
@@ -86,12 +90,18 @@ void heap_free(void* block) {
     pc().heap().release(block);
 }
 
-int16_t file_open(const char* name) { return pc().files().open(name); }
-int64_t file_length(int16_t handle) { return pc().files().length(handle); }
+int16_t file_open(const char* name) {
+    return pc().files().open(name);
+}
+int64_t file_length(int16_t handle) {
+    return pc().files().length(handle);
+}
 std::size_t file_read(int16_t handle, uint8_t* into, std::size_t bytes) {
     return pc().files().read(handle, into, bytes);
 }
-void file_close(int16_t handle) { pc().files().close(handle); }
+void file_close(int16_t handle) {
+    pc().files().close(handle);
+}
 
 void print(const char* format, ...) {
     std::va_list args;
@@ -108,8 +118,12 @@ void print(const char* format, ...) {
     std::fflush(console);
 }
 
-void exit_program(int status) { throw ProgramExit{status}; }
+void exit_program(int status) {
+    throw ProgramExit{status};
+}
 
-void charge(uint32_t cycles) { pc().charge(cycles); }
+void charge(uint32_t cycles) {
+    pc().charge(cycles);
+}
 
 } // namespace machine

@@ -54,7 +54,7 @@ void Video::bios_set_mode(uint8_t requested) {
         colour_select_ = cga_modes[mode].colour_select;
         graphics = cga_modes[mode].graphics;
     } else {
-        return;  // a mode the CGA does not have: the BIOS leaves everything as it is
+        return; // a mode the CGA does not have: the BIOS leaves everything as it is
     }
     if (keep_memory) {
         return;
@@ -75,8 +75,8 @@ void Video::bios_set_palette(uint8_t which, uint8_t value) {
     }
     if (which == 1) {
         // Only bit 5 of the colour-select register: in mode 6 it changes nothing visible.
-        colour_select_ = static_cast<uint8_t>((colour_select_ & ~palette_bit) |
-                                              ((value & 1) ? palette_bit : 0));
+        colour_select_ =
+            static_cast<uint8_t>((colour_select_ & ~palette_bit) | ((value & 1) ? palette_bit : 0));
     } else if (which == 0) {
         colour_select_ =
             static_cast<uint8_t>((colour_select_ & ~colour_bits) | (value & colour_bits));
@@ -99,7 +99,7 @@ void Video::get_config(VideoConfig& config) const {
 
 int16_t Video::select_mode(int16_t mode) {
     if (mda_ || (mode != mode_graphics_640x200 && mode != mode_text_80x25_colour)) {
-        return 0;  // refused: nothing changes
+        return 0; // refused: nothing changes
     }
     bios_set_mode(static_cast<uint8_t>(mode));
     library_mode_ = mode;
@@ -117,7 +117,7 @@ int16_t Video::select_mode(int16_t mode) {
 
 int16_t Video::set_colour(int16_t colour) {
     int16_t previous = colour_;
-    colour_ = (colour == 0) ? 0 : 1;  // two colours: anything but 0 is the foreground
+    colour_ = (colour == 0) ? 0 : 1; // two colours: anything but 0 is the foreground
     return previous;
 }
 
@@ -126,8 +126,8 @@ int16_t Video::plot(int16_t x, int16_t y) {
         y < clip_top_ || y > clip_bottom_) {
         return -1;
     }
-    std::size_t offset = static_cast<std::size_t>(y / 2) * 80 +
-                         (y % 2 ? cga_odd_bank_offset : 0) + static_cast<std::size_t>(x / 8);
+    std::size_t offset = static_cast<std::size_t>(y / 2) * 80 + (y % 2 ? cga_odd_bank_offset : 0) +
+                         static_cast<std::size_t>(x / 8);
     uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
     int16_t previous = (memory_[offset] & mask) ? 1 : 0;
     if (colour_ == 0) {

@@ -15,7 +15,7 @@ void TICK_HANDLER() {
 
 void INSTALL_TICK() {
     if (tick_installed != 0) {
-        return;  // saving TICK_HANDLER as its own predecessor would loop for ever
+        return; // saving TICK_HANDLER as its own predecessor would loop for ever
     }
     old_tick_vector = machine::dos_get_vector(machine::int_user_tick);
     machine::dos_set_vector(machine::int_user_tick, TICK_HANDLER);
@@ -32,7 +32,7 @@ void REMOVE_TICK() {
 
 void WAIT_TICKS(uint16_t count) {
     if (tick_installed == 0) {
-        return;  // only the hook ever raises the flag
+        return; // only the hook ever raises the flag
     }
     tick_flag.store(0, std::memory_order_relaxed);
     while (count != 0) {

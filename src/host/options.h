@@ -1,0 +1,51 @@
+// The command line of mode6: what it asks of the emulated PC and of the host.
+#pragma once
+
+#include "machine/machine.h"
+#include "render.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace host {
+
+enum class DisplayKind { window, terminal, none };
+
+struct Options {
+    std::optional<std::filesystem::path> directory; // -C; else chosen at start-up
+    std::optional<DisplayKind> display;             // else chosen at start-up
+    std::optional<std::filesystem::path> record;
+    bool raw = false;
+    double cpu_hz = machine::xt_cpu_hz;
+    Monitor monitor = Monitor::colour;
+    int scale = 0; // 0: fit the desktop
+    bool fullscreen = false;
+    bool no_aspect = false;
+    bool loop = false;
+    machine::Adapter adapter = machine::Adapter::cga;
+    std::size_t heap_bytes = machine::default_heap_bytes;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> show_args; // after "--"
+};
+
+// The one-line reason a command line was refused, without the program's name.
+struct OptionError {
+    std::string text;
+};
+
+// Reads argv[1..argc-1]; argv[0] is not looked at.
+std::variant<Options, OptionError> parse_options(int argc, const char* const* argv);
+
+// The text of --help; `bundled` lists where the bundled pictures are looked for.
+std::string help_text(const std::vector<std::filesystem::path>& bundled);
+
+// What a frame directory recording is: neither a GIF nor a video.
+enum class RecordKind { frames, gif, video };
+RecordKind record_kind(const std::filesystem::path& path);
+
+} // namespace host

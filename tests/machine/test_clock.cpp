@@ -1,0 +1,80 @@
+// The virtual clock: tick and refresh timing at each speed.
+#include "machine/clock.h"
+#include "machine/machine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using machine::Clock;
+
+TEST(Clock, XtTickAndRefreshAreWholeCycleCounts) {
+    Clock clock(machine::xt_cpu_hz);
+    clock.advance(262'143);
+    EXPECT_FALSE(clock.tick_due());
+    clock.advance(1);
+    EXPECT_TRUE(clock.tick_due());
+    // Refresh 0 falls at time 0, refresh 1 at 79,648 cycles, refresh 3 at 238,944.
+    EXPECT_EQ(clock.take_refresh(), 0u);
+    EXPECT_EQ(clock.take_refresh(), 1u);
+    EXPECT_EQ(clock.take_refresh(), 2u);
+    EXPECT_EQ(clock.take_refresh(), 3u);
+    EXPECT_FALSE(clock.refresh_due());
+    EXPECT_NEAR(Clock::tick_seconds(), 65'536.0 / machine::pit_hz, 1e-6);
+    EXPECT_NEAR(1.0 / Clock::refresh_seconds(1), 59.92, 0.01);
+}
+
+TEST(Clock, FasterCpuTakesFewerSecondsForTheSameCycles) {
+    struct Case {
+        double hz;
+        uint32_t cycles_per_tick;
+    };
+    // A tick is 65,536 PIT clocks whatever the CPU: so many cycles of that CPU.
+    for (Case c : {Case{machine::xt_cpu_hz, 262'144}, Case{machine::at_cpu_hz, 439'404},
+                   Case{machine::xt_cpu_hz * 2.0, 524'288}}) {
+        Clock clock(c.hz);
+        clock.advance(c.cycles_per_tick - 2);
+        EXPECT_FALSE(clock.tick_due()) << c.hz;
+        clock.advance(2);
+        EXPECT_TRUE(clock.tick_due()) << c.hz;
+        EXPECT_NEAR(clock.seconds(), Clock::tick_seconds(), 1e-6) << c.hz;
+    }
+}
+
+// Counts the refreshes it sees.
+class Counter : public machine::FrameSink {
+  public:
+    void frame(const machine::Frame& frame) override { frames.push_back(frame); }
+    std::vector<machine::Frame> frames;
+};
+
+TEST(Clock, TicksAndRefreshesFallInsideTheChargeThatPassesThem) {
+    Counter counter;
+    machine::Config config;
+    config.sink = &counter;
+    machine::Machine pc(config);
+    int ticks_seen = 0;
+    static int* seen;
+    seen = &ticks_seen;
+    pc.run([&] {
+        machine::dos_set_vector(machine::int_user_tick, [] { ++*seen; });
+        // One second of cycles in steps of 1,000.
+        for (int i = 0; i < 4'773; ++i) {
+            machine::charge(1'000);
+        }
+        return 0;
+    });
+    EXPECT_EQ(ticks_seen, 18); // 18.2 a second
+    // 60 refreshes in the second, the first at time 0, and one more after the end.
+    ASSERT_GE(counter.frames.size(), 61u);
+    for (std::size_t i = 0; i < counter.frames.size(); ++i) {
+        EXPECT_EQ(counter.frames[i].number, i);
+        EXPECT_DOUBLE_EQ(counter.frames[i].seconds, Clock::refresh_seconds(i));
+    }
+    EXPECT_TRUE(counter.frames.back().last);
+    EXPECT_FALSE(counter.frames.front().last);
+}
+
+} // namespace

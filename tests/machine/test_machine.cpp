@@ -1,0 +1,169 @@
+// The machine's devices: heap, video BIOS, graphics library, interrupts, files, exit.
+#include "machine/heap.h"
+#include "machine/interrupts.h"
+#include "machine/machine.h"
+#include "machine/video.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+using namespace machine;
+
+TEST(Heap, BudgetCountsParagraphsAndReleasesReturnThem) {
+    Heap heap(1'000);
+    EXPECT_EQ(Heap::cost_of(0), 16u);
+    EXPECT_EQ(Heap::cost_of(1), 32u);
+    EXPECT_EQ(Heap::cost_of(16), 32u);
+    uint8_t* a = heap.allocate(500); // 528
+    ASSERT_NE(a, nullptr);
+    for (int i = 0; i < 500; ++i) {
+        ASSERT_EQ(a[i], 0);
+    }
+    EXPECT_EQ(heap.allocate(460), nullptr); // 480 would pass 1,000
+    uint8_t* b = heap.allocate(440);        // 464: 992 in all
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(heap.used(), 992u);
+    heap.release(a);
+    heap.release(a); // a second release of the same block changes nothing
+    EXPECT_EQ(heap.used(), 464u);
+    EXPECT_EQ(heap.allocate(SIZE_MAX), nullptr);
+}
+
+TEST(Video, ModeSetsProgramTheRegistersAndClearAsTheBiosDoes) {
+    Video video(Adapter::cga);
+    EXPECT_EQ(video.mode(), 3);
+    EXPECT_EQ(video.bytes()[0], 0x20);
+    EXPECT_EQ(video.bytes()[1], 0x07);
+    video.memory()[5] = 0xAA;
+    video.bios_set_mode(6);
+    EXPECT_EQ(video.mode(), 6);
+    EXPECT_EQ(video.mode_control(), 0x1E);
+    EXPECT_EQ(video.colour_select(), 0x3F);
+    EXPECT_EQ(video.bytes()[5], 0);
+    video.bios_set_palette(1, 1);
+    EXPECT_EQ(video.colour_select(), 0x3F); // bit 5 was already set
+    video.bios_set_palette(1, 0);
+    EXPECT_EQ(video.colour_select(), 0x1F);
+    video.bios_set_mode(3);
+    EXPECT_EQ(video.mode_control(), 0x29);
+    EXPECT_EQ(video.colour_select(), 0x30);
+    EXPECT_EQ(video.bytes()[display_bytes - 2], 0x20);
+    EXPECT_EQ(video.bytes()[display_bytes - 1], 0x07);
+}
+
+TEST(Video, MonochromeAdapterRefusesTheGraphicsMode) {
+    Video video(Adapter::mda);
+    VideoConfig config;
+    video.get_config(config);
+    EXPECT_EQ(config.adapter, adapter_mda);
+    EXPECT_EQ(video.select_mode(6), 0);
+    EXPECT_EQ(video.mode(), 7);
+    EXPECT_EQ(video.plot(0, 0), -1);
+}
+
+TEST(Video, PlotClipsOnAllFourSidesAndChangesOnlyItsBit) {
+    Video video(Adapter::cga);
+    EXPECT_EQ(video.plot(0, 0), -1); // before the graphics mode
+    ASSERT_NE(video.select_mode(6), 0);
+    EXPECT_EQ(video.colour(), 1);
+    struct Outside {
+        int16_t x, y;
+    };
+    for (Outside p : {Outside{-1, 0}, Outside{640, 0}, Outside{0, -1}, Outside{0, 200},
+                      Outside{85, 209}, Outside{-32768, 5}}) {
+        EXPECT_EQ(video.plot(p.x, p.y), -1) << p.x << "," << p.y;
+    }
+    for (uint8_t byte : video.bytes()) {
+        ASSERT_EQ(byte, 0);
+    }
+    struct Inside {
+        int16_t x, y;
+        std::size_t offset;
+        uint8_t mask;
+    };
+    for (Inside p : {Inside{85, 74, 2'970, 0x04}, Inside{554, 89, 11'781, 0x20},
+                     Inside{639, 199, 16'191, 0x01}, Inside{0, 1, 8'192, 0x80}}) {
+        video.memory()[p.offset] = 0;
+        EXPECT_EQ(video.plot(p.x, p.y), 0);
+        EXPECT_EQ(video.bytes()[p.offset], p.mask);
+        video.memory()[p.offset] = 0xFF;
+        video.set_colour(0);
+        EXPECT_EQ(video.plot(p.x, p.y), 1);
+        EXPECT_EQ(video.plot(p.x, p.y), 0); // plotted twice in colour 0: stays 0
+        EXPECT_EQ(video.bytes()[p.offset], 0xFF & ~p.mask);
+        video.set_colour(1);
+    }
+    EXPECT_EQ(video.set_colour(7), 1);
+    EXPECT_EQ(video.set_colour(-3), 1); // 7 was taken as 1
+    EXPECT_EQ(video.set_colour(0), 1);  // so was -3
+}
+
+TEST(Interrupts, TimerReachesTheUserTickThroughTheBiosAndChains) {
+    static int calls = 0;
+    calls = 0;
+    Machine pc{Config{}};
+    Bind bind(pc);
+    Interrupts& interrupts = pc.interrupts();
+    InterruptRoutine bios_user_tick = interrupts.vector(int_user_tick);
+    static InterruptRoutine previous;
+    previous = bios_user_tick;
+    interrupts.set_vector(int_user_tick, [] {
+        ++calls;
+        chain_interrupt(previous);
+    });
+    interrupts.raise_timer();
+    interrupts.raise_timer();
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(interrupts.bios_ticks(), 2u);
+}
+
+TEST(Machine, ExitAndQuitUnwindToRunWithTheirStatus) {
+    Machine pc{Config{}};
+    EXPECT_EQ(pc.run([] {
+        exit_program(7);
+        return 0;
+    }),
+              7);
+    Machine quitting{Config{}};
+    std::thread asker([&] { quitting.request_quit(143); });
+    asker.join();
+    EXPECT_EQ(quitting.run([] {
+        for (;;) {
+            charge(100);
+        }
+        return 0;
+    }),
+              143);
+}
+
+TEST(Files, OpenOnlyRegularFilesInTheCurrentDirectory) {
+    auto dir = std::filesystem::temp_directory_path() / "mode6-files-test";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    std::ofstream(dir / "five.bin", std::ios::binary) << "12345";
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    Config config;
+    config.directory = dir;
+    Machine pc(config);
+    Bind bind(pc);
+    int16_t handle = file_open("five.bin");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(file_length(handle), 5);
+    uint8_t bytes[8] = {};
+    EXPECT_EQ(file_read(handle, bytes, 8), 5u);
+    EXPECT_EQ(bytes[4], '5');
+    file_close(handle);
+    EXPECT_EQ(file_open("missing"), -1);
+    EXPECT_EQ(file_open("sub"), -1);
+    EXPECT_EQ(file_open("pipe"), -1); // never blocks
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
