@@ -1,0 +1,46 @@
+# Keeps the floors apart: outside src/host nothing includes a third-party header, the show
+# includes no host header, and the machine includes nothing of the show or the host.
+# Run as: cmake -DSOURCE_DIR=... -P check_floors.cmake
+set(failures "")
+
+# Headers of the C++ standard library (and its C headers) have no extension or are <c...>;
+# POSIX headers the tools may use are listed.
+set(posix_headers unistd.h fcntl.h sys/stat.h sys/types.h sys/wait.h signal.h poll.h
+    spawn.h errno.h)
+
+function(check_folder folder allow_posix forbidden_project_regex)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(file ${files})
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
+    foreach(line ${lines})
+      if(line MATCHES "<([^>]+)>")
+        set(header "${CMAKE_MATCH_1}")
+        if(header MATCHES "\\.")
+          list(FIND posix_headers "${header}" found)
+          if(NOT allow_posix OR found EQUAL -1)
+            list(APPEND failures "${file}: includes <${header}>")
+          endif()
+        endif()
+      elseif(line MATCHES "\"([^\"]+)\"")
+        set(header "${CMAKE_MATCH_1}")
+        if(forbidden_project_regex AND header MATCHES "${forbidden_project_regex}")
+          list(APPEND failures "${file}: includes \"${header}\"")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+check_folder(src/machine OFF "^(host|show|screen|picture|dissolve|pc)/")
+foreach(folder src/show src/screen src/picture src/dissolve src/pc)
+  check_folder(${folder} OFF "^host/")
+endforeach()
+check_folder(tools ON "")
+check_folder(art ON "^(host|show|screen|picture|dissolve|pc|machine)/")
+
+if(failures)
+  list(JOIN failures "\n" text)
+  message(FATAL_ERROR "floors mixed:\n${text}")
+endif()
+message(STATUS "floors apart")
