@@ -1,0 +1,51 @@
+// Hidden partial names for recordings, and the checks before one starts.
+#include "partial_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <unistd.h>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+fs::path partial_path(const fs::path& final_path) {
+    std::string name = "." + final_path.filename().string() + ".partial-" +
+                       std::to_string(static_cast<long>(::getpid()));
+    return final_path.parent_path() / name;
+}
+
+std::string check_destination(const fs::path& final_path) {
+    std::string where = final_path.string();
+    if (final_path.filename().empty()) {
+        return "mode6: cannot record to " + where + ": not a file name";
+    }
+    std::error_code error;
+    if (fs::is_directory(final_path, error)) {
+        return "mode6: cannot record to " + where + ": it is a directory";
+    }
+    fs::path dir = final_path.parent_path();
+    if (dir.empty()) {
+        dir = ".";
+    }
+    if (!fs::is_directory(dir, error)) {
+        return "mode6: cannot record to " + where + ": no directory " + dir.string();
+    }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        return "mode6: cannot record to " + where + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+std::string complete_partial(const fs::path& partial, const fs::path& final_path) {
+    std::error_code error;
+    fs::rename(partial, final_path, error);
+    if (error) {
+        fs::remove(partial, error);
+        return "mode6: could not finish " + final_path.string() + ": " + error.message();
+    }
+    return {};
+}
+
+} // namespace host

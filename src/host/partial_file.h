@@ -1,0 +1,20 @@
+// Where a recording lives until it is complete: a hidden name beside its final one.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace host {
+
+// `dir/.NAME.partial-PID` for `dir/NAME`: never taken for a finished recording.
+std::filesystem::path partial_path(const std::filesystem::path& final_path);
+
+// Whether a file can be made at `final_path` (its directory exists and is writable, and the
+// path is not a directory): an error text, or empty.
+std::string check_destination(const std::filesystem::path& final_path);
+
+// Moves the finished file to its final name; an error text, or empty.
+std::string complete_partial(const std::filesystem::path& partial,
+                             const std::filesystem::path& final_path);
+
+} // namespace host

@@ -1,0 +1,55 @@
+// Turning a 640x200 frame image into output pixels: the 4:3 shape by repeating whole rows,
+// so the picture keeps its two colours and sharp edges.
+#pragma once
+
+#include "png_write.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace host {
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    bool operator==(const Size&) const = default;
+};
+
+// Output sizes of the recordings. 480 = 2.4 x 200 rows, so each row shows 2 or 3 times;
+// video doubles the columns as well, since yuv420p would smear single-pixel colour edges.
+constexpr Size gif_size{640, 480};
+constexpr Size gif_size_square{640, 200};
+constexpr Size video_size{1280, 960};
+constexpr Size video_size_square{1280, 400};
+
+// The source line shown by output line `i` of `target` lines spread evenly over `source`
+// lines: nearest neighbour, sampled at the centre of the output line.
+constexpr int source_line(int i, int source, int target) {
+    return static_cast<int>((2 * static_cast<int64_t>(i) + 1) * source /
+                            (2 * static_cast<int64_t>(target)));
+}
+
+// How many output lines show each source line.
+std::vector<int> line_repeats(int source, int target);
+
+// Which source pixel each output pixel shows.
+struct ScaleMap {
+    Size source;
+    Size target;
+    std::vector<int> column;       // target.width entries
+    std::vector<int> row;          // target.height entries
+    std::vector<int> first_row;    // source.height + 1 entries: first output row of each source
+                                   // row; the last is target.height
+    std::vector<int> first_column; // likewise, source.width + 1 entries
+};
+
+ScaleMap make_scale_map(Size source, Size target);
+
+// Nearest-neighbour scaling: the result holds only the image's own palette indices.
+IndexedImage scale_image(const IndexedImage& image, const ScaleMap& map);
+
+// The scaled image as packed 8-bit RGB, row by row, into `out` (target width x height x 3).
+void scale_to_rgb(const IndexedImage& image, const ScaleMap& map, std::span<uint8_t> out);
+
+} // namespace host
