@@ -18,10 +18,14 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <optional>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace host {
@@ -80,9 +84,17 @@ class GifRecorder : public Recorder {
         if (std::string error = check_destination(options_.path); !error.empty()) {
             return error;
         }
+        // giflib's own open would make the file private; a recording is as shareable as any.
+        int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return "mode6: cannot write " + options_.path.string() + ": " + std::strerror(errno);
+        }
         int error = 0;
-        gif_ = EGifOpenFileName(partial_.c_str(), false, &error);
+        gif_ = EGifOpenFileHandle(fd, &error);
         if (!gif_) {
+            ::close(fd);
+            std::error_code ignored;
+            fs::remove(partial_, ignored);
             return "mode6: cannot write " + options_.path.string() + ": " + gif_error(error);
         }
         EGifSetGifVersion(gif_, true); // graphics control extensions need GIF89a

@@ -1,23 +1,379 @@
-// Recording the show as video.
+// Recording the show as video through ffmpeg: raw RGB frames on a constant 60 fps
+// timeline piped to its standard input.
+#include "partial_file.h"
 #include "recorder.h"
+#include "scale.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <spawn.h>
+#include <string_view>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
 
 namespace host {
 
 namespace {
 
-class Unbuilt : public Recorder {
+namespace fs = std::filesystem;
+
+constexpr int frames_per_second = 60;
+constexpr double refresh_seconds = 1.0 / 59.92;
+constexpr const char* ffmpeg = "ffmpeg";
+
+struct Format {
+    std::string_view extension;
+    std::string_view encoder;
+    std::vector<std::string> arguments; // after the input, before the output file
+};
+
+std::optional<Format> format_for(const fs::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".mp4") {
+        // yuv420p and the moov atom first: what browsers play, and start before the end.
+        return Format{".mp4",
+                      "libx264",
+                      {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation",
+                       "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-f", "mp4"}};
+    }
+    if (extension == ".webm") {
+        return Format{".webm",
+                      "libvpx-vp9",
+                      {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "30", "-deadline", "realtime",
+                       "-cpu-used", "8", "-row-mt", "1", "-pix_fmt", "yuv420p", "-f", "webm"}};
+    }
+    if (extension == ".mkv") {
+        // Planar RGB keeps every pixel exactly.
+        return Format{
+            ".mkv", "ffv1", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "gbrp", "-f", "matroska"}};
+    }
+    return std::nullopt;
+}
+
+// A child process with its standard input, output and error where we say.
+struct Child {
+    pid_t pid = -1;
+};
+
+std::optional<Child> spawn(const std::vector<std::string>& arguments, int in, int out, int err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Its own process group: Ctrl-C at the terminal is ours to answer, and we end ffmpeg.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    // It writes to its own pipes: it should die of a broken one, whatever we ignore.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
+                                              POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        errno = spawned;
+        return std::nullopt;
+    }
+    return Child{pid};
+}
+
+// Waits for the child; its exit status, or 128 + the signal that ended it.
+int wait_for(Child child) {
+    int status = 0;
+    while (::waitpid(child.pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    if (WIFEXITED(status)) {
+        return WEXITSTATUS(status);
+    }
+    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+std::string read_all(int fd) {
+    std::string text;
+    ::lseek(fd, 0, SEEK_SET);
+    std::array<char, 4096> buffer;
+    for (;;) {
+        ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// The last non-empty line of what ffmpeg said.
+std::string last_line(const std::string& text) {
+    std::size_t end = text.find_last_not_of("\r\n \t");
+    if (end == std::string::npos) {
+        return {};
+    }
+    std::size_t start = text.find_last_of("\r\n", end);
+    return text.substr(start == std::string::npos ? 0 : start + 1, end - start);
+}
+
+// An unnamed temporary file for ffmpeg's messages.
+int message_file() {
+    std::FILE* file = std::tmpfile();
+    if (!file) {
+        return -1;
+    }
+    int fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
+    std::fclose(file);
+    return fd;
+}
+
+// Whether ffmpeg runs and has `encoder`: an error text, or empty.
+std::string check_ffmpeg(std::string_view encoder) {
+    int out = message_file();
+    int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (out < 0 || null < 0) {
+        ::close(out);
+        ::close(null);
+        return "mode6: cannot run ffmpeg: " + std::string(std::strerror(errno));
+    }
+    std::optional<Child> child = spawn({ffmpeg, "-hide_banner", "-encoders"}, null, out, null);
+    std::string error;
+    if (!child) {
+        error = "mode6: ffmpeg is needed to record video and could not be run (" +
+                std::string(std::strerror(errno)) + "); install it or record a .gif";
+    } else if (int status = wait_for(*child); status != 0) {
+        error = "mode6: ffmpeg is needed to record video and does not run (exit status " +
+                std::to_string(status) + ")";
+    } else if (read_all(out).find(" " + std::string(encoder) + " ") == std::string::npos) {
+        error = "mode6: this ffmpeg has no " + std::string(encoder) + " encoder";
+    }
+    ::close(out);
+    ::close(null);
+    return error;
+}
+
+class VideoRecorder : public Recorder {
   public:
-    std::string open() override { return "mode6: video recording is not built yet"; }
-    void frame(const machine::Frame&) override {}
-    std::string finish() override { return {}; }
-    void abandon() override {}
-    std::string failure() const override { return {}; }
+    explicit VideoRecorder(const RecordOptions& options)
+        : options_(options), partial_(partial_path(options.path)),
+          map_(make_scale_map({frame_width, frame_height},
+                              options.square ? video_size_square : video_size)),
+          picture_(static_cast<std::size_t>(map_.target.width) *
+                   static_cast<std::size_t>(map_.target.height) * 3) {}
+
+    ~VideoRecorder() override {
+        if (child_) {
+            abandon();
+        }
+    }
+
+    std::string open() override {
+        std::optional<Format> format = format_for(options_.path);
+        if (!format) {
+            return "mode6: " + options_.path.string() + " is not a video name (.mp4, .webm, .mkv)";
+        }
+        if (std::string error = check_destination(options_.path); !error.empty()) {
+            return error;
+        }
+        if (std::string error = check_ffmpeg(format->encoder); !error.empty()) {
+            return error;
+        }
+        std::vector<std::string> arguments{ffmpeg,
+                                           "-hide_banner",
+                                           "-loglevel",
+                                           "error",
+                                           "-f",
+                                           "rawvideo",
+                                           "-pixel_format",
+                                           "rgb24",
+                                           "-video_size",
+                                           std::to_string(map_.target.width) + "x" +
+                                               std::to_string(map_.target.height),
+                                           "-framerate",
+                                           std::to_string(frames_per_second),
+                                           "-i",
+                                           "pipe:0"};
+        arguments.insert(arguments.end(), format->arguments.begin(), format->arguments.end());
+        arguments.insert(arguments.end(), {"-y", partial_.string()});
+
+        int pipe_ends[2];
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+            return "mode6: cannot start ffmpeg: " + std::string(std::strerror(errno));
+        }
+        messages_ = message_file();
+        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        std::optional<Child> child;
+        if (messages_ >= 0 && null >= 0) {
+            child = spawn(arguments, pipe_ends[0], null, messages_);
+        }
+        std::string error = child ? "" : std::string(std::strerror(errno));
+        ::close(pipe_ends[0]);
+        ::close(null);
+        if (!child) {
+            ::close(pipe_ends[1]);
+            return "mode6: cannot start ffmpeg: " + error;
+        }
+        child_ = child;
+        to_ffmpeg_ = pipe_ends[1];
+        return {};
+    }
+
+    void frame(const machine::Frame& frame) override {
+        if (!child_ || !failure_.empty()) {
+            return;
+        }
+        // The picture so far holds until this frame's time; then this frame shows.
+        emit_until(frame.seconds);
+        if (!have_picture_ || frame.mode != shown_.mode ||
+            frame.mode_control != shown_.mode_control ||
+            frame.colour_select != shown_.colour_select || frame.memory != shown_.memory) {
+            scale_to_rgb(frame_image(frame, options_.monitor), map_, picture_);
+            shown_ = frame;
+            have_picture_ = true;
+        }
+        end_seconds_ = frame.seconds + refresh_seconds;
+    }
+
+    std::string finish() override {
+        if (!child_) {
+            return failure_.empty() ? "mode6: the video recording was never started" : failure_;
+        }
+        if (failure_.empty()) {
+            emit_until(end_seconds_);
+            if (written_ == 0 && have_picture_) {
+                put(picture_);
+            }
+        }
+        ::close(to_ffmpeg_);
+        to_ffmpeg_ = -1;
+        int status = wait_for(*child_);
+        child_.reset();
+        if (failure_.empty() && status != 0) {
+            failure_ = ffmpeg_failed(status);
+        }
+        ::close(messages_);
+        messages_ = -1;
+        if (!failure_.empty()) {
+            std::error_code ignored;
+            fs::remove(partial_, ignored);
+            return failure_;
+        }
+        return complete_partial(partial_, options_.path);
+    }
+
+    void abandon() override {
+        if (to_ffmpeg_ >= 0) {
+            ::close(to_ffmpeg_);
+            to_ffmpeg_ = -1;
+        }
+        if (child_) {
+            ::kill(child_->pid, SIGTERM);
+            wait_for(*child_);
+            child_.reset();
+        }
+        if (messages_ >= 0) {
+            ::close(messages_);
+            messages_ = -1;
+        }
+        std::error_code ignored;
+        fs::remove(partial_, ignored);
+    }
+
+    std::string failure() const override { return failure_; }
+
+  private:
+    // Output frame k shows at k / 60 s: repeats the picture for every frame before `seconds`.
+    void emit_until(double seconds) {
+        if (!have_picture_) {
+            // Nothing shown yet: the timeline starts with the first frame.
+            return;
+        }
+        auto until = static_cast<int64_t>(std::ceil(seconds * frames_per_second - 1e-6));
+        while (written_ < until && failure_.empty()) {
+            put(picture_);
+        }
+    }
+
+    void put(std::span<const uint8_t> bytes) {
+        while (!bytes.empty()) {
+            ssize_t wrote = ::write(to_ffmpeg_, bytes.data(), bytes.size());
+            if (wrote < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                // EPIPE included (SIGPIPE is ignored): ffmpeg has gone; its status says why.
+                int error = errno;
+                ::close(to_ffmpeg_);
+                to_ffmpeg_ = -1;
+                int status = wait_for(*child_);
+                child_.reset();
+                failure_ = status != 0 ? ffmpeg_failed(status)
+                                       : "mode6: could not feed ffmpeg: " +
+                                             std::string(std::strerror(error));
+                std::error_code ignored;
+                fs::remove(partial_, ignored);
+                return;
+            }
+            bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+        }
+        ++written_;
+    }
+
+    std::string ffmpeg_failed(int status) const {
+        std::string said = messages_ >= 0 ? last_line(read_all(messages_)) : "";
+        return "mode6: ffmpeg failed to record " + options_.path.string() + " (exit status " +
+               std::to_string(status) + ")" + (said.empty() ? "" : ": " + said);
+    }
+
+    RecordOptions options_;
+    fs::path partial_;
+    ScaleMap map_;
+    std::vector<uint8_t> picture_; // the newest frame, scaled
+    bool have_picture_ = false;
+    int64_t written_ = 0; // output frames sent
+    double end_seconds_ = 0;
+    std::optional<Child> child_;
+    int to_ffmpeg_ = -1;
+    int messages_ = -1;
+    std::string failure_;
 };
 
 } // namespace
 
-std::unique_ptr<Recorder> make_video_recorder(const RecordOptions&) {
-    return std::make_unique<Unbuilt>();
+std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options) {
+    return std::make_unique<VideoRecorder>(options);
 }
 
 } // namespace host
