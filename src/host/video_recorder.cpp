@@ -361,6 +361,7 @@ class VideoRecorder : public Recorder {
     fs::path partial_;
     ScaleMap map_;
     std::vector<uint8_t> picture_; // the newest frame, scaled
+    machine::Frame shown_;         // the frame the picture was made from
     bool have_picture_ = false;
     int64_t written_ = 0; // output frames sent
     double end_seconds_ = 0;
