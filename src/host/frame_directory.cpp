@@ -1,0 +1,250 @@
+// Recording to a directory of frames: a PNG (and with --raw the display memory) for each
+// frame in which the display changed, and index.tsv saying when each came.
+#include "recorder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <regex>
+#include <system_error>
+#include <unistd.h>
+
+namespace host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* index_name = "index.tsv";
+constexpr const char* index_header = "frame\tseconds\tmode\n";
+
+bool same_display(const machine::Frame& a, const machine::Frame& b) {
+    return a.mode == b.mode && a.mode_control == b.mode_control &&
+           a.colour_select == b.colour_select && a.memory == b.memory;
+}
+
+std::string error_text(const fs::path& path, const std::error_code& error) {
+    return path.string() + ": " + error.message();
+}
+
+// A directory this recorder wrote before: index.tsv with our header, and only our files.
+bool is_frame_directory(const fs::path& directory) {
+    std::FILE* index = std::fopen((directory / index_name).c_str(), "r");
+    if (index == nullptr) {
+        return false;
+    }
+    char header[64] = "";
+    bool ours = std::fgets(header, sizeof header, index) != nullptr &&
+                std::strcmp(header, index_header) == 0;
+    std::fclose(index);
+    if (!ours) {
+        return false;
+    }
+    static const std::regex frame_file("[0-9]{6,}\\.(png|bin)");
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(directory, error)) {
+        std::string name = entry.path().filename().string();
+        if (name != index_name &&
+            !(entry.is_regular_file(error) && std::regex_match(name, frame_file))) {
+            return false;
+        }
+    }
+    return !error;
+}
+
+bool is_empty_directory(const fs::path& directory) {
+    std::error_code error;
+    return fs::is_directory(directory, error) && fs::is_empty(directory, error) && !error;
+}
+
+class FrameDirectory : public Recorder {
+  public:
+    explicit FrameDirectory(const RecordOptions& options) : options_(options) {}
+    ~FrameDirectory() override {
+        if (!finished_) {
+            abandon();
+        }
+    }
+
+    std::string open() override;
+    void frame(const machine::Frame& frame) override;
+    std::string finish() override;
+    void abandon() override;
+    std::string failure() const override { return failure_; }
+
+  private:
+    std::string write_frame(const machine::Frame& frame);
+    fs::path frame_path(const char* extension) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06llu.%s", static_cast<unsigned long long>(written_),
+                      extension);
+        return temporary_ / name;
+    }
+
+    RecordOptions options_;
+    fs::path final_;
+    fs::path temporary_;
+    std::FILE* index_ = nullptr;
+    std::optional<machine::Frame> previous_;
+    uint64_t written_ = 0;
+    std::string failure_;
+    bool finished_ = false;
+};
+
+std::string FrameDirectory::open() {
+    final_ = options_.path;
+    if (!final_.has_filename()) {
+        final_ = final_.parent_path(); // "out/" names the directory "out"
+    }
+    std::string name = final_.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        return options_.path.string() + ": name a directory to record the frames into";
+    }
+    fs::path parent = final_.parent_path().empty() ? fs::path(".") : final_.parent_path();
+    std::error_code error;
+    if (!fs::is_directory(parent, error)) {
+        return final_.string() + ": the directory " + parent.string() + " does not exist";
+    }
+    fs::file_status status = fs::symlink_status(final_, error);
+    if (fs::exists(status)) {
+        if (!fs::is_directory(status)) {
+            return final_.string() + ": exists and is not a directory";
+        }
+        if (!is_empty_directory(final_) && !is_frame_directory(final_)) {
+            return final_.string() +
+                   ": is not empty and not a mode6 frame directory; it is left alone";
+        }
+    }
+    temporary_ = parent / ("." + name + ".partial-" + std::to_string(::getpid()));
+    fs::remove_all(temporary_, error); // a leftover of an earlier run with our number
+    if (!fs::create_directory(temporary_, error)) {
+        return error_text(temporary_, error ? error : std::make_error_code(std::errc::file_exists));
+    }
+    fs::path index = temporary_ / index_name;
+    index_ = std::fopen(index.c_str(), "w");
+    if (index_ == nullptr || std::fputs(index_header, index_) == EOF) {
+        std::string text = index.string() + ": " + std::strerror(errno);
+        abandon();
+        return text;
+    }
+    return {};
+}
+
+std::string FrameDirectory::write_frame(const machine::Frame& frame) {
+    IndexedImage image = frame_image(frame, options_.monitor);
+    std::optional<PixelAspect> aspect;
+    if (!options_.square) {
+        aspect = pixel_aspect;
+    }
+    if (std::string error = write_png(frame_path("png"), image, aspect); !error.empty()) {
+        return error;
+    }
+    if (options_.raw) {
+        fs::path path = frame_path("bin");
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (file == nullptr) {
+            return path.string() + ": " + std::strerror(errno);
+        }
+        bool written =
+            std::fwrite(frame.memory.data(), 1, frame.memory.size(), file) == frame.memory.size();
+        int write_errno = errno;
+        if (std::fclose(file) != 0 || !written) {
+            return path.string() + ": " + std::strerror(written ? errno : write_errno);
+        }
+    }
+    if (std::fprintf(index_, "%llu\t%.6f\t%u\n", static_cast<unsigned long long>(written_),
+                     frame.seconds, static_cast<unsigned>(frame.mode)) < 0) {
+        return (temporary_ / index_name).string() + ": " + std::strerror(errno);
+    }
+    return {};
+}
+
+void FrameDirectory::frame(const machine::Frame& frame) {
+    if (index_ == nullptr || !failure_.empty()) {
+        return;
+    }
+    if (previous_ && same_display(*previous_, frame)) {
+        return;
+    }
+    if (std::string error = write_frame(frame); !error.empty()) {
+        failure_ = error;
+        return;
+    }
+    previous_ = frame;
+    ++written_;
+}
+
+std::string FrameDirectory::finish() {
+    if (index_ == nullptr) {
+        return final_.string() + ": the recording was not opened";
+    }
+    if (!failure_.empty()) {
+        return failure_;
+    }
+    bool flushed = std::fflush(index_) == 0 && std::ferror(index_) == 0;
+    int flush_errno = errno;
+    bool closed = std::fclose(index_) == 0;
+    index_ = nullptr;
+    if (!flushed || !closed) {
+        std::string text = (temporary_ / index_name).string() + ": " +
+                           std::strerror(flushed ? errno : flush_errno);
+        abandon();
+        return text;
+    }
+    std::error_code error;
+    fs::path old;
+    if (fs::exists(fs::symlink_status(final_, error))) {
+        // Checked again: it may have changed while the show ran.
+        if (!is_empty_directory(final_) && !is_frame_directory(final_)) {
+            abandon();
+            return final_.string() + ": is not empty and not a mode6 frame directory; it is "
+                                     "left alone";
+        }
+        old = final_.parent_path().empty() ? fs::path(".") : final_.parent_path();
+        old /= "." + final_.filename().string() + ".old-" + std::to_string(::getpid());
+        fs::remove_all(old, error);
+        fs::rename(final_, old, error);
+        if (error) {
+            std::string text = error_text(final_, error);
+            abandon();
+            return text;
+        }
+    }
+    fs::rename(temporary_, final_, error);
+    if (error) {
+        std::string text = error_text(final_, error);
+        if (!old.empty()) {
+            std::error_code ignored;
+            fs::rename(old, final_, ignored); // put the earlier recording back
+        }
+        abandon();
+        return text;
+    }
+    finished_ = true;
+    if (!old.empty()) {
+        fs::remove_all(old, error);
+    }
+    return {};
+}
+
+void FrameDirectory::abandon() {
+    if (index_ != nullptr) {
+        std::fclose(index_);
+        index_ = nullptr;
+    }
+    if (!temporary_.empty()) {
+        std::error_code error;
+        fs::remove_all(temporary_, error);
+        temporary_.clear();
+    }
+    finished_ = true; // nothing left to clean up
+}
+
+} // namespace
+
+std::unique_ptr<Recorder> make_frame_directory_recorder(const RecordOptions& options) {
+    return std::make_unique<FrameDirectory>(options);
+}
+
+} // namespace host

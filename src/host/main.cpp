@@ -1,0 +1,286 @@
+// The run-time's start-up: reads the command line, sets up the emulated PC and the host
+// around it, runs the show and hands back its exit status.
+#include "host/display.h"
+#include "host/options.h"
+#include "host/pictures.h"
+#include "host/recorder.h"
+#include "host/signals.h"
+#include "machine/machine.h"
+#include "show/show.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <variant>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int status_failed = 1; // a recording or display that cannot be made
+constexpr int status_usage = 2;
+
+void say(std::string_view text) {
+    // Texts from elsewhere in the host may already carry the program's name.
+    if (text.starts_with("mode6: ")) {
+        text.remove_prefix(7);
+    }
+    std::fprintf(stderr, "mode6: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+// Each frame to the recorder and the live display; a recorder that fails ends the show.
+class FanOut : public machine::FrameSink {
+  public:
+    FanOut(host::Recorder* recorder, host::FrameExchange* exchange)
+        : recorder_(recorder), exchange_(exchange) {}
+    void attach(machine::Machine& machine) { machine_ = &machine; }
+    bool recorder_failed() const { return recorder_failed_; }
+
+    void frame(const machine::Frame& frame) override {
+        if (recorder_ != nullptr && !recorder_failed_) {
+            recorder_->frame(frame);
+            if (!recorder_->failure().empty()) {
+                recorder_failed_ = true;
+                machine_->request_quit(status_failed);
+            }
+        }
+        if (exchange_ != nullptr) {
+            exchange_->frame(frame);
+        }
+    }
+
+  private:
+    host::Recorder* recorder_;
+    host::FrameExchange* exchange_;
+    machine::Machine* machine_ = nullptr;
+    bool recorder_failed_ = false; // read by the start-up only after the show has ended
+};
+
+// Where the frames go. On every way out it gives the window or terminal back and drops a
+// recording that was not completed.
+struct Outputs {
+    std::unique_ptr<host::Recorder> recorder;
+    bool recorded = false;
+    std::unique_ptr<host::Display> display;
+    Outputs() = default;
+    Outputs(const Outputs&) = delete;
+    Outputs& operator=(const Outputs&) = delete;
+    ~Outputs() {
+        close_display();
+        if (recorder && !recorded) {
+            recorder->abandon();
+        }
+    }
+    void close_display() {
+        if (display) {
+            display->close();
+            display.reset();
+        }
+    }
+};
+
+host::DisplayKind default_display() {
+    if (host::window_available()) {
+        return host::DisplayKind::window;
+    }
+    return ::isatty(STDOUT_FILENO) ? host::DisplayKind::terminal : host::DisplayKind::none;
+}
+
+std::unique_ptr<host::Display> make_display(host::DisplayKind kind,
+                                            const host::DisplayOptions& options) {
+    switch (kind) {
+    case host::DisplayKind::window:
+        return host::make_window(options);
+    case host::DisplayKind::terminal:
+        return host::make_terminal(options);
+    case host::DisplayKind::none:
+        break;
+    }
+    return nullptr;
+}
+
+const char* display_name(host::DisplayKind kind) {
+    return kind == host::DisplayKind::window ? "the window" : "the terminal display";
+}
+
+// Opens the display asked for; with none asked for, falls back from window to terminal
+// to none, saying so. Empty when the display asked for cannot be opened.
+std::optional<std::unique_ptr<host::Display>> open_display(const host::Options& options) {
+    host::DisplayOptions display_options{options.monitor, options.scale, options.fullscreen,
+                                         options.no_aspect};
+    host::DisplayKind kind = options.display.value_or(default_display());
+    while (kind != host::DisplayKind::none) {
+        std::unique_ptr<host::Display> display = make_display(kind, display_options);
+        std::string error = display->open();
+        if (error.empty()) {
+            return display;
+        }
+        if (options.display) {
+            say(std::string("cannot open ") + display_name(kind) + ": " + error);
+            return std::nullopt;
+        }
+        say(std::string("warning: cannot open ") + display_name(kind) + ": " + error);
+        kind = (kind == host::DisplayKind::window && ::isatty(STDOUT_FILENO))
+                   ? host::DisplayKind::terminal
+                   : host::DisplayKind::none;
+    }
+    return std::unique_ptr<host::Display>();
+}
+
+int start(int argc, char** argv) {
+    auto parsed = host::parse_options(argc, argv);
+    if (const auto* error = std::get_if<host::OptionError>(&parsed)) {
+        say(error->text);
+        return status_usage;
+    }
+    const host::Options& options = std::get<host::Options>(parsed);
+    std::vector<std::filesystem::path> bundled =
+        host::bundled_directories(host::executable_directory(argv[0]));
+    if (options.help) {
+        std::fputs(host::help_text(bundled).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("mode6 %s\n", MODE6_VERSION);
+        return 0;
+    }
+
+    std::filesystem::path directory;
+    if (options.directory) {
+        if (std::string error = host::check_directory(*options.directory); !error.empty()) {
+            say("-C: " + error);
+            return status_usage;
+        }
+        directory = *options.directory;
+    } else {
+        std::error_code error;
+        std::filesystem::path working = std::filesystem::current_path(error);
+        directory = error ? std::filesystem::path(".") : working;
+        directory = host::choose_directory(directory, bundled);
+    }
+    for (const std::string& problem : host::picture_problems(directory)) {
+        say("warning: " + problem);
+    }
+
+    Outputs outputs;
+    if (options.record) {
+        outputs.recorder = host::make_recorder(host::RecordOptions{
+            *options.record, options.monitor, options.raw, options.no_aspect, options.loop});
+        if (std::string error = outputs.recorder->open(); !error.empty()) {
+            outputs.recorded = true; // nothing was begun
+            say("cannot record: " + error);
+            return status_failed;
+        }
+    }
+    auto display = open_display(options);
+    if (!display) {
+        return status_failed;
+    }
+    outputs.display = std::move(*display);
+    host::Recorder* recorder = outputs.recorder.get();
+    bool live = outputs.display != nullptr;
+
+    host::FrameExchange exchange;
+    FanOut fan_out(recorder, live ? &exchange : nullptr);
+    machine::Config config;
+    config.cpu_hz = options.cpu_hz;
+    config.adapter = options.adapter;
+    config.heap_bytes = options.heap_bytes;
+    config.directory = directory;
+    // Recording with nothing to watch renders as fast as it can; anything else keeps the
+    // PC's pace.
+    config.pace_live = live || recorder == nullptr;
+    config.sink = (live || recorder != nullptr) ? &fan_out : nullptr;
+    config.console = stdout;
+    machine::Machine machine(config);
+    fan_out.attach(machine);
+
+    // The show's own argv: the program's name, then what came after "--".
+    std::vector<std::string> show_strings{argv[0]};
+    show_strings.insert(show_strings.end(), options.show_args.begin(), options.show_args.end());
+    std::vector<char*> show_argv;
+    for (std::string& argument : show_strings) {
+        show_argv.push_back(argument.data());
+    }
+    show_argv.push_back(nullptr);
+    auto program = [&] {
+        return static_cast<int>(
+            SHOW(static_cast<int>(show_strings.size()), show_argv.data(), environ));
+    };
+
+    host::catch_quit_signals(machine);
+    struct SignalsBack {
+        ~SignalsBack() { host::release_quit_signals(); }
+    } signals_back; // before the machine goes
+    int status = 0;
+    if (!live) {
+        status = machine.run(program);
+    } else {
+        std::exception_ptr failure;
+        std::thread show([&] {
+            try {
+                status = machine.run(program);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            exchange.close();
+        });
+        bool user_quit = false;
+        try {
+            user_quit = outputs.display->run(exchange);
+        } catch (...) {
+            machine.request_quit(status_failed);
+            show.join();
+            throw;
+        }
+        if (user_quit) {
+            machine.request_quit(0);
+        }
+        show.join();
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+    }
+    std::fflush(stdout);
+    outputs.close_display();
+
+    if (recorder != nullptr) {
+        if (fan_out.recorder_failed()) {
+            say("cannot record: " + recorder->failure());
+            status = status_failed;
+        } else if (std::string error = recorder->finish(); !error.empty()) {
+            say("cannot complete the recording: " + error);
+            status = status_failed;
+        } else {
+            outputs.recorded = true;
+        }
+    }
+    if (int signalled = host::quit_signal_status(); signalled >= 0 && status != status_failed) {
+        return signalled;
+    }
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a
+    // silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return start(argc, argv);
+    } catch (const std::exception& error) {
+        say(std::string("error: ") + error.what());
+    } catch (...) {
+        say("error: an unexpected failure");
+    }
+    return status_failed;
+}

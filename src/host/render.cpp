@@ -1,0 +1,178 @@
+// Turning the adapter's memory and registers into pixels: mode 6 bit by bit, text modes
+// as their cells' background colours.
+#include "render.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+
+namespace {
+
+// The CGA's sixteen RGBI colours as a colour monitor shows them (colour 6 is brown).
+constexpr std::array<Rgb, 16> cga_colours{{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+// The phosphor at full brightness.
+constexpr Rgb white_phosphor{0xF0, 0xF4, 0xFF};
+constexpr Rgb green_phosphor{0x33, 0xFF, 0x66};
+constexpr Rgb amber_phosphor{0xFF, 0xB0, 0x00};
+
+constexpr uint8_t colour_bits = 0x0F;
+constexpr uint8_t blink_enable = 0x20; // mode control: attribute bit 7 blinks
+constexpr int cell_height = 8;
+constexpr int text_columns_wide = 80;
+constexpr int text_rows = 25;
+constexpr std::size_t graphics_row_bytes = 80;
+
+Rgb phosphor(Monitor monitor) {
+    switch (monitor) {
+    case Monitor::white:
+        return white_phosphor;
+    case Monitor::green:
+        return green_phosphor;
+    case Monitor::amber:
+        return amber_phosphor;
+    case Monitor::colour:
+        break;
+    }
+    return cga_colours[15];
+}
+
+// A single-colour monitor shows an RGBI colour as a brightness of its phosphor.
+Rgb shade(Rgb tint, Rgb colour) {
+    double luminance = (0.299 * colour.r + 0.587 * colour.g + 0.114 * colour.b) / 255.0;
+    auto scale = [&](uint8_t channel) {
+        return static_cast<uint8_t>(std::lround(channel * luminance));
+    };
+    return {scale(tint.r), scale(tint.g), scale(tint.b)};
+}
+
+Rgb monitor_colour(uint8_t rgbi, Monitor monitor) {
+    Rgb colour = cga_colours[rgbi & colour_bits];
+    return monitor == Monitor::colour ? colour : shade(phosphor(monitor), colour);
+}
+
+// The monochrome adapter's monitor: black, normal and bright; a colour choice shows the
+// green of its usual monitor.
+std::vector<Rgb> mda_palette(Monitor monitor) {
+    Rgb bright = monitor == Monitor::colour ? green_phosphor : phosphor(monitor);
+    Rgb normal = shade(bright, cga_colours[7]);
+    std::vector<Rgb> palette(16, normal);
+    palette[0] = palette[8] = Rgb{};
+    for (int i = 9; i < 16; ++i) {
+        palette[static_cast<std::size_t>(i)] = bright;
+    }
+    return palette;
+}
+
+void draw_graphics(const machine::Frame& frame, IndexedImage& image) {
+    for (int row = 0; row < frame_height; ++row) {
+        std::size_t offset = static_cast<std::size_t>(row / 2) * graphics_row_bytes +
+                             (row % 2 != 0 ? machine::cga_odd_bank_offset : 0);
+        uint8_t* out = &image.pixels[static_cast<std::size_t>(row) * frame_width];
+        for (std::size_t byte = 0; byte < graphics_row_bytes; ++byte) {
+            uint8_t bits = frame.memory[offset + byte];
+            for (int bit = 0; bit < 8; ++bit) {
+                *out++ = static_cast<uint8_t>((bits >> (7 - bit)) & 1); // MSB leftmost
+            }
+        }
+    }
+}
+
+// 320x200 in four colours (modes 4 and 5), each pixel drawn two wide.
+void draw_four_colour(const machine::Frame& frame, Monitor monitor, IndexedImage& image) {
+    bool intense = (frame.colour_select & 0x10) != 0;
+    bool cyan_set = (frame.colour_select & 0x20) != 0;
+    bool black_and_white = (frame.mode_control & 0x04) != 0; // mode 5: cyan, red, white
+    std::array<uint8_t, 3> colours = black_and_white ? std::array<uint8_t, 3>{3, 4, 7}
+                                     : cyan_set      ? std::array<uint8_t, 3>{3, 5, 7}
+                                                     : std::array<uint8_t, 3>{2, 4, 6};
+    image.palette = {monitor_colour(frame.colour_select & colour_bits, monitor)};
+    for (uint8_t colour : colours) {
+        image.palette.push_back(monitor_colour(colour | (intense ? 8 : 0), monitor));
+    }
+    for (int row = 0; row < frame_height; ++row) {
+        std::size_t offset = static_cast<std::size_t>(row / 2) * graphics_row_bytes +
+                             (row % 2 != 0 ? machine::cga_odd_bank_offset : 0);
+        uint8_t* out = &image.pixels[static_cast<std::size_t>(row) * frame_width];
+        for (std::size_t byte = 0; byte < graphics_row_bytes; ++byte) {
+            uint8_t bits = frame.memory[offset + byte];
+            for (int pixel = 0; pixel < 4; ++pixel) {
+                uint8_t index = static_cast<uint8_t>((bits >> (6 - 2 * pixel)) & 3);
+                *out++ = index;
+                *out++ = index;
+            }
+        }
+    }
+}
+
+// Each character cell filled with its attribute's background colour.
+void draw_text(const machine::Frame& frame, int columns, IndexedImage& image) {
+    int cell_width = frame_width / columns;
+    uint8_t background_mask = (frame.mode_control & blink_enable) ? 0x07 : 0x0F;
+    for (int row = 0; row < text_rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            std::size_t cell = static_cast<std::size_t>(row * columns + column) * 2;
+            uint8_t attribute = frame.memory[cell + 1];
+            uint8_t background = static_cast<uint8_t>((attribute >> 4) & background_mask);
+            for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
+                uint8_t* out = &image.pixels[static_cast<std::size_t>(y) * frame_width +
+                                             static_cast<std::size_t>(column * cell_width)];
+                std::fill_n(out, cell_width, background);
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::array<Rgb, 2> mode6_palette(const machine::Frame& frame, Monitor monitor) {
+    return {Rgb{}, monitor_colour(frame.colour_select & colour_bits, monitor)};
+}
+
+IndexedImage frame_image(const machine::Frame& frame, Monitor monitor) {
+    IndexedImage image;
+    image.width = frame_width;
+    image.height = frame_height;
+    image.pixels.assign(static_cast<std::size_t>(frame_width) * frame_height, 0);
+    if (frame.mode == machine::mode_graphics_640x200) {
+        auto palette = mode6_palette(frame, monitor);
+        image.palette.assign(palette.begin(), palette.end());
+        draw_graphics(frame, image);
+        return image;
+    }
+    if (frame.mode == 4 || frame.mode == 5) {
+        draw_four_colour(frame, monitor, image);
+        return image;
+    }
+    if (frame.mode == machine::mode_text_mda) {
+        image.palette = mda_palette(monitor);
+    } else {
+        for (uint8_t colour = 0; colour < 16; ++colour) {
+            image.palette.push_back(monitor_colour(colour, monitor));
+        }
+    }
+    // Modes 0 and 1 are 40 columns wide; the show itself only ever uses 3 and 6.
+    int columns = frame.mode <= 1 ? text_columns_wide / 2 : text_columns_wide;
+    draw_text(frame, columns, image);
+    return image;
+}
+
+} // namespace host

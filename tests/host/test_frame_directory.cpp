@@ -1,0 +1,269 @@
+// The frame directory recorder: which frames it keeps, what it names them, what the index
+// says, and that nothing appears under the final name before the recording is complete.
+#include "host/recorder.h"
+#include "png_read.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FrameDirectory : public testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("mode6-frames-" + std::to_string(::getpid()) + "-" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_);
+        out_ = root_ / "out";
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    std::unique_ptr<host::Recorder> recorder(bool raw = false) {
+        host::RecordOptions options;
+        options.path = out_;
+        options.raw = raw;
+        return host::make_frame_directory_recorder(options);
+    }
+
+    fs::path partial() const { return root_ / (".out.partial-" + std::to_string(::getpid())); }
+
+    static std::string read_text(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    fs::path root_;
+    fs::path out_;
+};
+
+machine::Frame text_frame(uint64_t number) {
+    machine::Frame frame;
+    frame.number = number;
+    frame.seconds = static_cast<double>(number) / 59.92;
+    frame.mode_control = 0x29;
+    for (std::size_t i = 0; i < machine::display_bytes; i += 2) {
+        frame.memory[i] = 0x20;
+        frame.memory[i + 1] = 0x07;
+    }
+    return frame;
+}
+
+machine::Frame graphics_frame(uint64_t number) {
+    machine::Frame frame;
+    frame.number = number;
+    frame.seconds = static_cast<double>(number) / 59.92;
+    frame.mode = machine::mode_graphics_640x200;
+    frame.mode_control = 0x1E;
+    frame.colour_select = 0x3F;
+    return frame;
+}
+
+TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
+    auto rec = recorder(true);
+    ASSERT_EQ(rec->open(), "");
+    std::vector<machine::Frame> frames;
+    auto again = [&](uint64_t number) { // the last frame at a later refresh
+        machine::Frame frame = frames.back();
+        frame.number = number;
+        frame.seconds = static_cast<double>(number) / 59.92;
+        frames.push_back(frame);
+    };
+    frames.push_back(text_frame(0));     // kept: the first
+    frames.push_back(text_frame(1));     // same display
+    frames.push_back(graphics_frame(2)); // kept: mode
+    frames.push_back(graphics_frame(3)); // same
+    frames.push_back(graphics_frame(4));
+    frames.back().memory[0x2000 + 80 * 99 + 79] = 0x01; // kept: one bit, the last byte shown
+    again(5);                                           // same
+    again(6);
+    frames.back().colour_select = 0x1F; // kept: colours
+    again(7);
+    frames.back().mode_control = 0x16; // kept: mode control
+    for (const auto& frame : frames) {
+        rec->frame(frame);
+        ASSERT_EQ(rec->failure(), "");
+    }
+    EXPECT_FALSE(fs::exists(out_)) << "nothing under the final name before finish";
+    EXPECT_TRUE(fs::is_directory(partial()));
+    ASSERT_EQ(rec->finish(), "");
+    EXPECT_FALSE(fs::exists(partial()));
+
+    EXPECT_EQ(read_text(out_ / "index.tsv"), "frame\tseconds\tmode\n"
+                                             "0\t0.000000\t3\n"
+                                             "1\t0.033378\t6\n"
+                                             "2\t0.066756\t6\n"
+                                             "3\t0.100134\t6\n"
+                                             "4\t0.116822\t6\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(out_)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"000000.bin", "000000.png", "000001.bin", "000001.png",
+                                        "000002.bin", "000002.png", "000003.bin", "000003.png",
+                                        "000004.bin", "000004.png", "index.tsv"}));
+    std::string raw = read_text(out_ / "000002.bin");
+    ASSERT_EQ(raw.size(), machine::display_bytes);
+    EXPECT_EQ(std::string(frames[4].memory.begin(), frames[4].memory.end()), raw);
+}
+
+TEST_F(FrameDirectory, PngsArePaletteImagesWithThePixelShape) {
+    auto rec = recorder();
+    ASSERT_EQ(rec->open(), "");
+    machine::Frame graphics = graphics_frame(0);
+    graphics.colour_select = 0x3A; // light green
+    graphics.memory[0] = 0x80;
+    graphics.memory[0x2000 + 1] = 0x01;
+    rec->frame(graphics);
+    rec->frame(text_frame(1));
+    ASSERT_EQ(rec->finish(), "");
+    EXPECT_FALSE(fs::exists(out_ / "000000.bin"));
+
+    test_png::Read mode6 = test_png::read_png(out_ / "000000.png");
+    ASSERT_TRUE(mode6.ok);
+    EXPECT_EQ(mode6.bit_depth, 1);
+    EXPECT_EQ(mode6.colour_type, PNG_COLOR_TYPE_PALETTE);
+    EXPECT_EQ(mode6.image.palette, (std::vector<host::Rgb>{{0, 0, 0}, {0x55, 0xFF, 0x55}}));
+    ASSERT_TRUE(mode6.aspect);
+    EXPECT_EQ(mode6.aspect->x, 5u);
+    EXPECT_EQ(mode6.aspect->y, 12u);
+    EXPECT_EQ(mode6.image.pixels, host::frame_image(graphics, host::Monitor::colour).pixels);
+
+    test_png::Read text = test_png::read_png(out_ / "000001.png");
+    ASSERT_TRUE(text.ok);
+    EXPECT_EQ(text.bit_depth, 4);
+    EXPECT_EQ(text.image.width, 640);
+    EXPECT_EQ(text.image.height, 200);
+    EXPECT_EQ(text.image.palette.size(), 16u);
+    for (uint8_t p : text.image.pixels) {
+        ASSERT_EQ(p, 0); // a blank 80x25 screen
+    }
+}
+
+TEST_F(FrameDirectory, SquarePixelsLeaveOutThePixelShape) {
+    host::RecordOptions options;
+    options.path = out_;
+    options.square = true;
+    auto rec = host::make_frame_directory_recorder(options);
+    ASSERT_EQ(rec->open(), "");
+    rec->frame(graphics_frame(0));
+    ASSERT_EQ(rec->finish(), "");
+    test_png::Read png = test_png::read_png(out_ / "000000.png");
+    ASSERT_TRUE(png.ok);
+    EXPECT_FALSE(png.aspect);
+}
+
+TEST_F(FrameDirectory, AbandonLeavesNothing) {
+    auto rec = recorder();
+    ASSERT_EQ(rec->open(), "");
+    rec->frame(text_frame(0));
+    rec->abandon();
+    EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(FrameDirectory, ARecorderDroppedUnfinishedLeavesNothing) {
+    {
+        auto rec = recorder();
+        ASSERT_EQ(rec->open(), "");
+        rec->frame(text_frame(0));
+    }
+    EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(FrameDirectory, AFailedWriteIsReportedAndNothingIsLeft) {
+    auto rec = recorder();
+    ASSERT_EQ(rec->open(), "");
+    rec->frame(text_frame(0));
+    fs::remove_all(partial()); // the disk goes from under it
+    rec->frame(graphics_frame(1));
+    EXPECT_NE(rec->failure().find("000001.png"), std::string::npos) << rec->failure();
+    EXPECT_NE(rec->finish(), "");
+    rec->abandon();
+    EXPECT_TRUE(fs::is_empty(root_));
+}
+
+TEST_F(FrameDirectory, ReplacesAnEarlierRecording) {
+    for (uint64_t frames : {3u, 1u}) {
+        auto rec = recorder();
+        ASSERT_EQ(rec->open(), "");
+        for (uint64_t n = 0; n < frames; ++n) {
+            machine::Frame frame = graphics_frame(n);
+            frame.memory[n] = 0xFF;
+            rec->frame(frame);
+        }
+        ASSERT_EQ(rec->finish(), "");
+    }
+    EXPECT_TRUE(fs::exists(out_ / "000000.png"));
+    EXPECT_FALSE(fs::exists(out_ / "000001.png")) << "the earlier frames are gone";
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(root_)) {
+        left.push_back(entry.path());
+    }
+    EXPECT_EQ(left, std::vector<fs::path>{out_});
+}
+
+TEST_F(FrameDirectory, FillsAnEmptyDirectory) {
+    fs::create_directory(out_);
+    auto rec = recorder();
+    ASSERT_EQ(rec->open(), "");
+    rec->frame(text_frame(0));
+    ASSERT_EQ(rec->finish(), "");
+    EXPECT_TRUE(fs::exists(out_ / "index.tsv"));
+}
+
+TEST_F(FrameDirectory, RefusesWhatItMustNotTouch) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        fs::path path;
+        const char* says;
+    };
+    fs::path out = out_;
+    std::vector<Case> cases{
+        {"a directory of other files",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             std::ofstream(p / "notes.txt") << "mine";
+         },
+         out, "not a mode6 frame directory"},
+        {"an index.tsv of another program",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             std::ofstream(p / "index.tsv") << "name\tvalue\n";
+         },
+         out, "not a mode6 frame directory"},
+        {"a file", [](const fs::path& p) { std::ofstream(p) << "x"; }, out, "is not a directory"},
+        {"a missing parent", [](const fs::path&) {}, out / "deeper" / "frames", "does not exist"},
+        {"the working directory", [](const fs::path&) {}, ".", "name a directory"},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(out_);
+        c.make(out_);
+        host::RecordOptions options;
+        options.path = c.path;
+        auto rec = host::make_frame_directory_recorder(options);
+        std::string error = rec->open();
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+        EXPECT_FALSE(fs::exists(partial())) << c.what;
+    }
+    // What was there is as it was.
+    fs::remove_all(out_);
+    fs::create_directory(out_);
+    std::ofstream(out_ / "notes.txt") << "mine";
+    auto rec = recorder();
+    ASSERT_NE(rec->open(), "");
+    rec->abandon();
+    EXPECT_EQ(read_text(out_ / "notes.txt"), "mine");
+}
+
+} // namespace

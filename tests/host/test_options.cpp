@@ -1,0 +1,164 @@
+// Reading the command line: each option's forms and values, and every way to get one wrong.
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using host::Options;
+
+std::variant<Options, host::OptionError> parse(std::vector<std::string> words) {
+    std::vector<const char*> argv{"mode6"};
+    for (const auto& word : words) {
+        argv.push_back(word.c_str());
+    }
+    return host::parse_options(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(Options, DefaultsWithNothingGiven) {
+    auto parsed = parse({});
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed));
+    const Options& options = std::get<Options>(parsed);
+    EXPECT_FALSE(options.directory);
+    EXPECT_FALSE(options.display);
+    EXPECT_FALSE(options.record);
+    EXPECT_EQ(options.cpu_hz, machine::xt_cpu_hz);
+    EXPECT_EQ(options.monitor, host::Monitor::colour);
+    EXPECT_EQ(options.adapter, machine::Adapter::cga);
+    EXPECT_EQ(options.heap_bytes, machine::default_heap_bytes);
+    EXPECT_EQ(options.scale, 0);
+    EXPECT_TRUE(options.show_args.empty());
+}
+
+struct Good {
+    std::vector<std::string> words;
+    std::function<bool(const Options&)> holds;
+    const char* what;
+};
+
+class GoodCommandLine : public testing::TestWithParam<Good> {};
+
+TEST_P(GoodCommandLine, IsRead) {
+    auto parsed = parse(GetParam().words);
+    ASSERT_TRUE(std::holds_alternative<Options>(parsed))
+        << std::get<host::OptionError>(parsed).text;
+    EXPECT_TRUE(GetParam().holds(std::get<Options>(parsed))) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, GoodCommandLine,
+    testing::Values(
+        Good{{"-C", "pics"}, [](const Options& o) { return o.directory == "pics"; }, "-C DIR"},
+        Good{{"-Cpics"}, [](const Options& o) { return o.directory == "pics"; }, "-CDIR"},
+        Good{{"--directory=a=b"},
+             [](const Options& o) { return o.directory == "a=b"; },
+             "only the first = splits"},
+        Good{{"--display", "none"},
+             [](const Options& o) { return o.display == host::DisplayKind::none; },
+             "display"},
+        Good{{"--display=terminal"},
+             [](const Options& o) { return o.display == host::DisplayKind::terminal; },
+             "display="},
+        Good{{"--speed", "at"},
+             [](const Options& o) { return o.cpu_hz == machine::at_cpu_hz; },
+             "at"},
+        Good{{"--speed=2.5"},
+             [](const Options& o) { return o.cpu_hz == 2.5 * machine::xt_cpu_hz; },
+             "factor"},
+        Good{{"--speed", "at", "--speed", "xt"},
+             [](const Options& o) { return o.cpu_hz == machine::xt_cpu_hz; },
+             "last one wins"},
+        Good{{"--monitor", "amber"},
+             [](const Options& o) { return o.monitor == host::Monitor::amber; },
+             "monitor"},
+        Good{{"--adapter=mda"},
+             [](const Options& o) { return o.adapter == machine::Adapter::mda; },
+             "adapter"},
+        Good{{"--memory", "64"},
+             [](const Options& o) { return o.heap_bytes == 64 * 1024; },
+             "memory"},
+        Good{{"--scale", "3", "--fullscreen", "--no-aspect"},
+             [](const Options& o) { return o.scale == 3 && o.fullscreen && o.no_aspect; },
+             "window"},
+        Good{{"--record", "out", "--raw"},
+             [](const Options& o) { return o.record == "out" && o.raw; },
+             "raw frames"},
+        Good{{"--record=show.GIF", "--loop"},
+             [](const Options& o) { return o.loop; },
+             "loop, extension in capitals"},
+        Good{{"-h"}, [](const Options& o) { return o.help; }, "-h"},
+        Good{{"--version"}, [](const Options& o) { return o.version; }, "version"},
+        Good{{"--display", "none", "--", "--speed", "x", "y"},
+             [](const Options& o) {
+                 return o.show_args == std::vector<std::string>{"--speed", "x", "y"} &&
+                        o.cpu_hz == machine::xt_cpu_hz;
+             },
+             "after -- everything is the show's"}));
+
+struct Bad {
+    std::vector<std::string> words;
+    std::string message;
+};
+
+class BadCommandLine : public testing::TestWithParam<Bad> {};
+
+TEST_P(BadCommandLine, IsRefusedWithItsReason) {
+    auto parsed = parse(GetParam().words);
+    ASSERT_TRUE(std::holds_alternative<host::OptionError>(parsed));
+    const std::string& text = std::get<host::OptionError>(parsed).text;
+    EXPECT_EQ(text, GetParam().message);
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reasons, BadCommandLine,
+    testing::Values(
+        Bad{{"--fast"}, "unknown option '--fast'"}, Bad{{"-x"}, "unknown option '-x'"},
+        Bad{{"show.exe"}, "unexpected argument 'show.exe' (arguments for the show go after --)"},
+        Bad{{"--speed"}, "--speed: needs a value"},
+        Bad{{"--record", "--raw"}, "--record: needs a value"},
+        Bad{{"--speed", "fast"}, "--speed: 'fast' is not xt, at or a positive number"},
+        Bad{{"--speed=0"}, "--speed: '0' is not xt, at or a positive number"},
+        Bad{{"--speed=-2"}, "--speed: '-2' is not xt, at or a positive number"},
+        Bad{{"--speed=nan"}, "--speed: 'nan' is not xt, at or a positive number"},
+        Bad{{"--speed=2x"}, "--speed: '2x' is not xt, at or a positive number"},
+        Bad{{"--speed=5000"}, "--speed: '5000' is outside 0.01 to 1000 times the XT"},
+        Bad{{"--memory", "0"}, "--memory: '0' is not a whole number of KB from 1 to 640"},
+        Bad{{"--memory", "12.5"}, "--memory: '12.5' is not a whole number of KB from 1 to 640"},
+        Bad{{"--memory=641"}, "--memory: '641' is not a whole number of KB from 1 to 640"},
+        Bad{{"--memory="}, "--memory: '' is not a whole number of KB from 1 to 640"},
+        Bad{{"--scale", "0"}, "--scale: '0' is not a whole number from 1 to 16"},
+        Bad{{"--display", "tv"}, "--display: 'tv' is not window, terminal or none"},
+        Bad{{"--adapter", "ega"}, "--adapter: 'ega' is not cga or mda"},
+        Bad{{"--monitor", "blue"}, "--monitor: 'blue' is not colour, white, green or amber"},
+        Bad{{"--raw=yes"}, "--raw: takes no value"},
+        Bad{{"--raw"}, "--raw: only with --record to a frame directory"},
+        Bad{{"--record", "a.gif", "--raw"}, "--raw: only with --record to a frame directory"},
+        Bad{{"--record", "frames", "--loop"}, "--loop: only with --record to a .gif file"},
+        Bad{{"-C", ""}, "-C: the directory name is empty"}));
+
+TEST(Options, RecordKindFollowsTheExtension) {
+    EXPECT_EQ(host::record_kind("a/show.gif"), host::RecordKind::gif);
+    EXPECT_EQ(host::record_kind("show.MP4"), host::RecordKind::video);
+    EXPECT_EQ(host::record_kind("show.webm"), host::RecordKind::video);
+    EXPECT_EQ(host::record_kind("show.mkv"), host::RecordKind::video);
+    EXPECT_EQ(host::record_kind("frames"), host::RecordKind::frames);
+    EXPECT_EQ(host::record_kind("frames.d/"), host::RecordKind::frames);
+    EXPECT_EQ(host::record_kind("gif"), host::RecordKind::frames);
+}
+
+TEST(Options, HelpNamesEveryOptionAndTheBundledDirectories) {
+    std::string help = host::help_text({"/opt/pics", "/src/art"});
+    for (const char* word : {"-C",        "--directory", "--display", "--record",     "--raw",
+                             "--speed",   "--monitor",   "--scale",   "--fullscreen", "--no-aspect",
+                             "--loop",    "--adapter",   "--memory",  "-h",           "--help",
+                             "--version", "/opt/pics",   "/src/art",  "130",          "143"}) {
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+}
+
+} // namespace
