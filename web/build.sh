@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# Builds the browser page into build/web: the page, its scripts, the show as WebAssembly,
+# and the bundled pictures when the tree has them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+out=build/web
+work=build-web-work
+# Debian's emscripten runs its optimizer under the system's node, which finds the
+# optimizer's modules only here.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+command -v em++ >/dev/null || {
+  echo "web/build.sh: em++ not found (apt-get install emscripten)" >&2
+  exit 1
+}
+
+mkdir -p "$out" "$work/obj"
+
+# The show's floors and the machine are the same sources as the native program's. They
+# are built with the warnings on but not fatal: this compiler is not the native build's,
+# and a warning it alone gives should not keep the page from building.
+core_flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Isrc)
+host_flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Werror -Isrc)
+
+sources=()
+for source in src/machine/*.cpp src/show/*.cpp src/screen/*.cpp src/picture/*.cpp \
+  src/dissolve/*.cpp src/pc/*.cpp; do
+  [ "$(basename "$source")" = main.cpp ] || sources+=("$source")
+done
+objects=()
+for source in "${sources[@]}"; do
+  objects+=("$work/obj/$(echo "${source%.cpp}" | tr / _).o")
+done
+
+# All of them, every time, side by side: a few seconds, and never a stale object.
+rm -f "$work"/obj/*.o "$work"/obj/*.log
+for i in "${!sources[@]}"; do
+  printf '%s\0%s\0' "${sources[i]}" "${objects[i]}"
+done | CORE_FLAGS="${core_flags[*]}" xargs -0 -n 2 -P "$(nproc)" \
+  sh -c 'em++ $CORE_FLAGS -c "$1" -o "$2" 2>"$2.log" || true' compile
+failed=0
+for i in "${!sources[@]}"; do
+  [ -s "${objects[i]}.log" ] && cat "${objects[i]}.log" >&2
+  [ -f "${objects[i]}" ] || failed=1
+done
+[ "$failed" -eq 0 ] || {
+  echo "web/build.sh: the show did not compile" >&2
+  exit 1
+}
+
+em++ "${host_flags[@]}" -c web/host.cpp -o "$work/host.o"
+
+em++ -O2 -fexceptions "${objects[@]}" "$work/host.o" -o "$out/mode6.js" \
+  --js-library web/host_library.js \
+  -sMODULARIZE=1 -sEXPORT_NAME=createMode6 -sENVIRONMENT=worker \
+  -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 \
+  -sEXPORTED_FUNCTIONS=_mode6_run -sEXPORTED_RUNTIME_METHODS=FS,ccall
+
+cp web/index.html web/style.css web/player.js web/screen.js web/worker.js "$out/"
+
+# The bundled pictures, and a list of them so the page asks only for what is there.
+mkdir -p "$out/art"
+bundled=()
+for name in k1.cpr k5.cpr; do
+  rm -f "$out/art/$name"
+  for directory in art build/art; do
+    if [ -f "$directory/$name" ]; then
+      cp "$directory/$name" "$out/art/$name"
+      bundled+=("\"$name\"")
+      break
+    fi
+  done
+done
+(
+  IFS=,
+  echo "[${bundled[*]}]"
+) >"$out/art/pictures.json"
+
+echo "web/build.sh: the page is in $out (serve it: python3 -m http.server -d $out)" >&2

@@ -1,0 +1,98 @@
+// The browser host: runs the whole show on the virtual clock and hands the page each frame
+// in which the display changed, and each message the show printed, with their times.
+//
+// The page's script provides the two receiving functions (web/host_library.js); the show runs
+// with nothing live, so it never sleeps and finishes in a fraction of its length while the
+// page presents what it has received at the PC's pace.
+#include "machine/machine.h"
+#include "show/show.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+extern "C" {
+// Implemented by the page. `memory` holds the 16,384 bytes of display memory; it is only
+// valid during the call.
+void mode6_receive_frame(const uint8_t* memory, double seconds, double number, int mode,
+                         int mode_control, int colour_select, int last);
+void mode6_receive_message(const char* text, int length, double seconds);
+}
+
+namespace {
+
+bool same_display(const machine::Frame& a, const machine::Frame& b) {
+    return a.mode == b.mode && a.mode_control == b.mode_control &&
+           a.colour_select == b.colour_select && a.memory == b.memory;
+}
+
+// Passes on the frames in which the display changed (the first always), as a frame
+// recording does, and at each refresh whatever the show printed since the last one.
+class PageSink : public machine::FrameSink {
+  public:
+    explicit PageSink(std::FILE* console) : console_(console) {}
+
+    void frame(const machine::Frame& frame) override {
+        pass_messages(frame.seconds);
+        if (previous_ && same_display(*previous_, frame)) {
+            return;
+        }
+        mode6_receive_frame(frame.memory.data(), frame.seconds, static_cast<double>(frame.number),
+                            frame.mode, frame.mode_control, frame.colour_select,
+                            frame.last ? 1 : 0);
+        previous_ = frame;
+    }
+
+    // Text written to the console after `read_` so far, handed on at `seconds`.
+    void pass_messages(double seconds) {
+        std::fflush(console_);
+        long end = std::ftell(console_);
+        if (end <= read_) {
+            return;
+        }
+        std::string text(static_cast<std::size_t>(end - read_), '\0');
+        std::fseek(console_, read_, SEEK_SET);
+        std::size_t got = std::fread(text.data(), 1, text.size(), console_);
+        std::fseek(console_, 0, SEEK_END);
+        read_ += static_cast<long>(got);
+        if (got > 0) {
+            mode6_receive_message(text.data(), static_cast<int>(got), seconds);
+        }
+    }
+
+  private:
+    std::FILE* console_;
+    long read_ = 0;
+    std::optional<machine::Frame> previous_;
+};
+
+} // namespace
+
+extern "C" {
+
+// Runs the show with its current directory at `directory` on a PC of `cpu_hz`, and returns
+// its exit status; frames and messages reach the page as they come.
+int mode6_run(const char* directory, double cpu_hz) {
+    std::FILE* console = std::tmpfile();
+    if (console == nullptr) {
+        console = stdout; // messages then reach the browser's console only
+    }
+    PageSink sink(console);
+    machine::Config config;
+    config.cpu_hz = cpu_hz;
+    config.directory = directory;
+    config.sink = &sink;
+    config.console = console;
+    int status = 0;
+    {
+        machine::Machine pc(config);
+        status = pc.run([] { return SHOW(0, nullptr, nullptr); });
+    }
+    if (console != stdout) {
+        sink.pass_messages(-1); // anything printed after the last refresh
+        std::fclose(console);
+    }
+    return status;
+}
+}

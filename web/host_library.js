@@ -1,0 +1,18 @@
+// The page's side of the browser host: what the running show hands over, passed to the
+// worker's handlers (web/worker.js sets Module.onFrame and Module.onMessage).
+mergeInto(LibraryManager.library, {
+  mode6_receive_frame: function (memory, seconds, number, mode, modeControl, colourSelect, last) {
+    Module.onFrame({
+      memory: HEAPU8.slice(memory, memory + 16384),
+      seconds: seconds,
+      number: number,
+      mode: mode,
+      modeControl: modeControl,
+      colourSelect: colourSelect,
+      last: last !== 0,
+    });
+  },
+  mode6_receive_message: function (text, length, seconds) {
+    Module.onMessage({ text: UTF8ToString(text, length), seconds: seconds });
+  },
+});

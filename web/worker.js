@@ -1,0 +1,30 @@
+// Runs the show once in this worker: the pictures go into the show's directory, the show runs
+// on the virtual clock, and every changed frame and printed message goes to the page as it
+// comes. A worker runs one show: the show's tables and its random generator start afresh
+// only in a fresh instance, so the page starts a new worker for every run.
+/* global createMode6 */
+importScripts("mode6.js");
+
+const showDirectory = "/show";
+
+self.onmessage = async (event) => {
+  const { pictures, cpuHz } = event.data;
+  try {
+    const mode6 = await createMode6({
+      onFrame: (frame) => self.postMessage({ type: "frame", frame }, [frame.memory.buffer]),
+      onMessage: (message) => self.postMessage({ type: "message", message }),
+      print: (text) => self.postMessage({ type: "message", message: { text: text + "\n", seconds: -1 } }),
+      printErr: (text) => self.postMessage({ type: "warning", text }),
+    });
+    mode6.FS.mkdir(showDirectory);
+    for (const [name, bytes] of Object.entries(pictures)) {
+      if (bytes) {
+        mode6.FS.writeFile(`${showDirectory}/${name}`, bytes);
+      }
+    }
+    const status = mode6.ccall("mode6_run", "number", ["string", "number"], [showDirectory, cpuHz]);
+    self.postMessage({ type: "done", status });
+  } catch (error) {
+    self.postMessage({ type: "failed", text: String(error && error.message ? error.message : error) });
+  }
+};
