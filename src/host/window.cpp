@@ -1,21 +1,278 @@
-// The SDL2 window: the show at 4:3 with sharp scaling.
+// The SDL2 window: the show at 4:3, letterboxed in a resizable window, scaled sharp.
+//
+// Sharp scaling: the 640x200 frame is first blown up by whole numbers of pixels each way
+// (nearest neighbour) into a texture at least as big as the picture's place in the window,
+// and that texture is then scaled down linearly to fit. Every source row comes out the same
+// height to within a pixel's blend at its edges, at any window size.
 #include "display.h"
+#include "screenshot.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace host {
 
 namespace {
 
+constexpr int wait_ms = 10; // how long to wait for a frame before looking at events again
+constexpr int aspect_width = 4, aspect_height = 3;
+
+bool video_env() {
+    auto set = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0';
+    };
+    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// SIGINT and SIGTERM belong to the start-up, not to SDL.
+void prepare_sdl() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
 class Window : public Display {
   public:
     explicit Window(const DisplayOptions& options) : options_(options) {}
-    std::string open() override { return "mode6: the window is not built yet"; }
-    bool run(FrameExchange&) override { return false; }
-    void close() override {}
+    ~Window() override { close(); }
+
+    std::string open() override {
+        prepare_sdl();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            return std::string("mode6: no window: ") + SDL_GetError();
+        }
+        video_ = true;
+        SDL_Rect desktop{0, 0, 1280, 800};
+        SDL_GetDisplayUsableBounds(0, &desktop);
+        int scale = options_.scale;
+        if (scale <= 0) {
+            // The biggest whole size that leaves some of the desktop around the window.
+            scale = std::max(1, std::min(desktop.w * 9 / 10 / frame_width,
+                                         desktop.h * 9 / 10 / picture_height(1)));
+        }
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options_.fullscreen) {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        }
+        window_ = SDL_CreateWindow("mode6", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   frame_width * scale, picture_height(scale), flags);
+        if (!window_) {
+            return std::string("mode6: no window: ") + SDL_GetError();
+        }
+        SDL_SetWindowMinimumSize(window_, frame_width / 4, picture_height(1) / 4);
+        renderer_ = SDL_CreateRenderer(window_, -1,
+                                       SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
+                                           SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) {
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!renderer_) {
+            return std::string("mode6: no renderer for the window: ") + SDL_GetError();
+        }
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        max_texture_ = {info.max_texture_width > 0 ? info.max_texture_width : 4096,
+                        info.max_texture_height > 0 ? info.max_texture_height : 4096};
+        frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
+                                           SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
+        if (!frame_texture_) {
+            return std::string("mode6: no texture for the window: ") + SDL_GetError();
+        }
+        SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+        rgb_.resize(static_cast<std::size_t>(frame_width) * frame_height * 3);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+        return {};
+    }
+
+    bool run(FrameExchange& exchange) override {
+        bool dirty = true;
+        for (;;) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) {
+                switch (event.type) {
+                case SDL_QUIT:
+                    return true;
+                case SDL_KEYDOWN:
+                    if (key(event.key)) {
+                        return true;
+                    }
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                        event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                        dirty = true;
+                    }
+                    break;
+                case SDL_RENDER_TARGETS_RESET:
+                case SDL_RENDER_DEVICE_RESET:
+                    dirty = true;
+                    break;
+                default:
+                    break;
+                }
+            }
+            if (std::optional<machine::Frame> frame = exchange.take(wait_ms)) {
+                // Every refresh comes; only a changed one is drawn.
+                if (!shown_ || !same_picture(*frame, *shown_)) {
+                    shown_ = std::move(frame);
+                    upload(*shown_);
+                    dirty = true;
+                }
+            } else if (exchange.closed()) {
+                return false;
+            }
+            if (dirty) {
+                present();
+                dirty = false;
+            }
+        }
+    }
+
+    void close() override {
+        if (sharp_) {
+            SDL_DestroyTexture(sharp_);
+            sharp_ = nullptr;
+        }
+        if (frame_texture_) {
+            SDL_DestroyTexture(frame_texture_);
+            frame_texture_ = nullptr;
+        }
+        if (renderer_) {
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+        }
+        if (window_) {
+            SDL_DestroyWindow(window_);
+            window_ = nullptr;
+        }
+        if (video_) {
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            SDL_Quit();
+            video_ = false;
+        }
+    }
 
   private:
+    int picture_height(int scale) const {
+        return options_.square ? frame_height * scale
+                               : frame_width * scale * aspect_height / aspect_width;
+    }
+
+    // True when the key asks to end the show.
+    bool key(const SDL_KeyboardEvent& key) {
+        switch (key.keysym.sym) {
+        case SDLK_ESCAPE:
+        case SDLK_q:
+            return true;
+        case SDLK_F12:
+            if (!key.repeat && shown_) {
+                std::fprintf(stderr, "%s\n", save_screenshot(*shown_, options_.monitor).c_str());
+            }
+            return false;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            if ((key.keysym.mod & KMOD_ALT) != 0 && !key.repeat) {
+                bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+            return false;
+        default:
+            return false;
+        }
+    }
+
+    void upload(const machine::Frame& frame) {
+        IndexedImage image = frame_image(frame, options_.monitor);
+        auto out = rgb_.begin();
+        for (uint8_t index : image.pixels) {
+            Rgb colour = index < image.palette.size() ? image.palette[index] : Rgb{};
+            *out++ = colour.r;
+            *out++ = colour.g;
+            *out++ = colour.b;
+        }
+        SDL_UpdateTexture(frame_texture_, nullptr, rgb_.data(), frame_width * 3);
+    }
+
+    // The picture's place in an output of `width` x `height` pixels: as big as fits at its
+    // shape, centred, the rest black.
+    SDL_Rect place(int width, int height) const {
+        int across = options_.square ? frame_width : aspect_width;
+        int down = options_.square ? frame_height : aspect_height;
+        SDL_Rect rect{0, 0, width, height};
+        if (static_cast<int64_t>(width) * down > static_cast<int64_t>(height) * across) {
+            rect.w = static_cast<int>(std::lround(static_cast<double>(height) * across / down));
+        } else {
+            rect.h = static_cast<int>(std::lround(static_cast<double>(width) * down / across));
+        }
+        rect.x = (width - rect.w) / 2;
+        rect.y = (height - rect.h) / 2;
+        return rect;
+    }
+
+    void present() {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        SDL_Rect where = place(width, height);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        if (shown_ && where.w > 0 && where.h > 0) {
+            if (SDL_Texture* sharp = sharp_texture(where)) {
+                SDL_SetRenderTarget(renderer_, sharp);
+                SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                SDL_RenderCopy(renderer_, sharp, nullptr, &where);
+            } else {
+                SDL_RenderCopy(renderer_, frame_texture_, nullptr, &where);
+            }
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    // The whole-number blow-up for a picture placed at `where`, made again when the window
+    // changes size; null when the renderer cannot draw into textures.
+    SDL_Texture* sharp_texture(const SDL_Rect& where) {
+        if (!SDL_RenderTargetSupported(renderer_)) {
+            return nullptr;
+        }
+        int across = std::clamp((where.w + frame_width - 1) / frame_width, 1,
+                                std::max(1, max_texture_.w / frame_width));
+        int down = std::clamp((where.h + frame_height - 1) / frame_height, 1,
+                              std::max(1, max_texture_.h / frame_height));
+        SDL_Point size{frame_width * across, frame_height * down};
+        if (sharp_ && size.x == sharp_size_.x && size.y == sharp_size_.y) {
+            return sharp_;
+        }
+        if (sharp_) {
+            SDL_DestroyTexture(sharp_);
+        }
+        sharp_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_TARGET,
+                                   size.x, size.y);
+        if (sharp_) {
+            SDL_SetTextureScaleMode(sharp_, SDL_ScaleModeLinear);
+            sharp_size_ = size;
+        }
+        return sharp_;
+    }
+
     DisplayOptions options_;
+    bool video_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* frame_texture_ = nullptr;
+    SDL_Texture* sharp_ = nullptr;
+    SDL_Point sharp_size_{0, 0};
+    struct {
+        int w, h;
+    } max_texture_{4096, 4096};
+    std::vector<uint8_t> rgb_;
+    std::optional<machine::Frame> shown_;
 };
 
 } // namespace
@@ -25,7 +282,16 @@ std::unique_ptr<Display> make_window(const DisplayOptions& options) {
 }
 
 bool window_available() {
-    return false;
+    if (!video_env()) {
+        return false;
+    }
+    prepare_sdl();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        return false;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    return true;
 }
 
 } // namespace host
