@@ -29,13 +29,14 @@ void FADE_IN_SHAPE(int16_t shape, std::span<const int16_t> list, int16_t delay, 
     const int16_t column = x / 4;
     // A list shorter than the shape (none at all when it could not be allocated) ends the
     // fade at its end. An entry or position past the stated limits stores nothing: no byte
-    // outside the shape's block is read and no store leaves the screen's rows.
+    // but the shape's own is read and no store leaves the screen's rows and columns.
     for (int16_t k = 0; k < count && static_cast<std::size_t>(k) < list.size(); ++k) {
         const int16_t v = list[static_cast<std::size_t>(k)];
         const int16_t row = static_cast<int16_t>(y + v / w);
         const int16_t byte_column = static_cast<int16_t>(column + v % w);
-        if (v >= 0 && static_cast<std::size_t>(v) < data.size() && row >= 0 && row < screen_rows &&
-            byte_column >= 0 && byte_column < row_bytes) {
+        const bool in_shape = v >= 0 && v < count && static_cast<std::size_t>(v) < data.size();
+        if (in_shape && row >= 0 && row < screen_rows && byte_column >= 0 &&
+            byte_column < row_bytes) {
             screen_row[static_cast<std::size_t>(row)][byte_column] =
                 data[static_cast<std::size_t>(v)];
         }

@@ -1,0 +1,157 @@
+// A fresh emulated PC for tests of the show's routines, and a recorder of the display
+// stores that each published frame reveals.
+#pragma once
+
+#include "dissolve/cells.h"
+#include "machine/clock.h"
+#include "machine/costs.h"
+#include "machine/machine.h"
+#include "pc/tick.h"
+#include "screen/rows.h"
+#include "screen/shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace pc_test {
+
+// The show's module state as it is at program start.
+inline void reset_show_state() {
+    shape_count = 0;
+    random_state = 1;
+    cell_order.fill(0);
+    tick_installed = 0;
+    tick_flag = 0;
+    old_tick_vector = nullptr;
+}
+
+inline std::string read_console(std::FILE* console) {
+    std::fflush(console);
+    std::rewind(console);
+    std::string text;
+    for (int c; (c = std::fgetc(console)) != EOF;) {
+        text += static_cast<char>(c);
+    }
+    return text;
+}
+
+struct console_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using console_file = std::unique_ptr<std::FILE, console_closer>;
+
+inline machine::Config config_with(std::FILE* console,
+                                   std::size_t heap_bytes = machine::default_heap_bytes) {
+    machine::Config config;
+    config.console = console;
+    config.heap_bytes = heap_bytes;
+    return config;
+}
+
+// A picture buffer whose every byte differs from its neighbours in row and column, and
+// none of which is 0, so a misplaced or missing byte shows.
+inline std::vector<uint8_t> patterned_picture(uint32_t seed = 7) {
+    std::vector<uint8_t> picture(picture_bytes);
+    std::mt19937 random(seed);
+    for (auto& byte : picture) {
+        byte = static_cast<uint8_t>(1 + random() % 255);
+    }
+    return picture;
+}
+
+// A PC bound to the test's thread, with the row tables built and the show's state fresh.
+class PcTest : public ::testing::Test {
+  protected:
+    explicit PcTest(std::size_t heap_bytes = machine::default_heap_bytes)
+        : console_(std::tmpfile()), pc_(config_with(console_.get(), heap_bytes)), bind_(pc_) {
+        reset_show_state();
+        INIT_ROWS();
+    }
+
+    std::span<uint8_t> display() { return {machine::display_memory(), machine::display_bytes}; }
+    // The cycles the program itself spent: the clock less the BIOS's tick routine.
+    uint64_t cycles() {
+        return pc_.clock().cycles() - pc_.clock().ticks() * machine::cost::bios_tick;
+    }
+    std::string printed() { return read_console(console_.get()); }
+
+    console_file console_;
+    machine::Machine pc_;
+    machine::Bind bind_;
+};
+
+// One display store as a refresh saw it.
+struct store {
+    uint16_t offset;
+    uint8_t value;
+    bool operator==(const store&) const = default;
+};
+
+// Collects, frame by frame, the display bytes that changed since the previous frame. Armed
+// by the program once its set-up is on the screen, so only the effect is recorded.
+class StoreRecorder : public machine::FrameSink {
+  public:
+    void arm() {
+        std::memcpy(last_.data(), machine::display_memory(), last_.size());
+        armed_ = true;
+    }
+    void frame(const machine::Frame& frame) override {
+        if (!armed_) {
+            return;
+        }
+        std::vector<store> changed;
+        for (std::size_t i = 0; i < last_.size(); ++i) {
+            if (frame.memory[i] != last_[i]) {
+                changed.push_back({static_cast<uint16_t>(i), frame.memory[i]});
+            }
+        }
+        if (!changed.empty()) {
+            frames.push_back(std::move(changed));
+            last_ = frame.memory;
+        }
+    }
+
+    std::vector<std::vector<store>> frames; // only frames that changed something
+
+  private:
+    std::array<uint8_t, machine::display_bytes> last_{};
+    bool armed_ = false;
+};
+
+// Runs `program` on a PC slow enough that a refresh falls inside every step of
+// `step_cycles` or more, so each step's stores show up in a frame of their own. The
+// row tables are built on it (they point into its display memory) and its display is
+// cleared to 0; the program sets the screen up and calls `arm` before the effect.
+inline StoreRecorder record_steps(uint32_t step_cycles,
+                                  const std::function<void(StoreRecorder&)>& program) {
+    StoreRecorder recorder;
+    console_file console(std::tmpfile());
+    machine::Config config = config_with(console.get());
+    // Two refreshes to a step of `step_cycles`, so at least one lands after each step.
+    config.cpu_hz = static_cast<double>(machine::Clock::reference_hz) * step_cycles /
+                    (2.0 * machine::Clock::refresh_reference_cycles);
+    config.sink = &recorder;
+    machine::Machine slow(config);
+    slow.run([&] {
+        INIT_ROWS();
+        std::memset(machine::display_memory(), 0, machine::display_bytes); // not text mode's
+        program(recorder);
+        return 0;
+    });
+    shape_count = 0; // the shapes lived on the slow PC's heap
+    if (machine::Machine::has_current()) {
+        INIT_ROWS(); // back onto the PC bound before
+    }
+    return recorder;
+}
+
+} // namespace pc_test
