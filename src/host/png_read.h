@@ -1,0 +1,25 @@
+// Reading PNG files of any kind as 8-bit RGB (libpng).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace host {
+
+// Three bytes a pixel (red, green, blue), row by row from the top.
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;
+};
+
+// True when `bytes` start with the PNG signature.
+bool is_png(const std::vector<uint8_t>& bytes);
+
+// Reads `path` whatever its colour type and depth; transparent pixels are laid on black.
+// Returns an error text naming the file, or an empty string on success.
+std::string read_png(const std::filesystem::path& path, RgbImage& image);
+
+} // namespace host
