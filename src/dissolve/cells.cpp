@@ -52,7 +52,7 @@ std::span<int16_t> SHAPE_CELLS(int16_t shape) {
     int16_t i = 0;
     do {
         const int16_t v = cell_order[static_cast<std::size_t>(i)];
-        if (v < n) {
+        if (v < n && appended < n) { // the second test only guards a list of no entries
             list[static_cast<std::size_t>(appended++)] = v;
         }
         ++i;
