@@ -166,9 +166,6 @@ int start(int argc, char** argv) {
         directory = error ? std::filesystem::path(".") : working;
         directory = host::choose_directory(directory, bundled);
     }
-    for (const std::string& problem : host::picture_problems(directory)) {
-        say("warning: " + problem);
-    }
 
     Outputs outputs;
     if (options.record) {
@@ -179,6 +176,10 @@ int start(int argc, char** argv) {
             say("cannot record: " + error);
             return status_failed;
         }
+    }
+    // After the checks that stop the show, before a terminal display takes the screen.
+    for (const std::string& problem : host::picture_problems(directory)) {
+        say("warning: " + problem);
     }
     auto display = open_display(options);
     if (!display) {
