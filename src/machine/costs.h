@@ -87,9 +87,11 @@ constexpr uint32_t shuffle_fill_entry = 30;
 constexpr uint32_t shape_cells_entry = 55;
 
 // Dissolves.
-// FADE_IN_SHAPE, per byte: the list entry, IDIV and the remainder by the width
-// (175 + EA), the screen_row lookup, the shape byte and the store into display memory.
-constexpr uint32_t fade_in_step = 330;
+// FADE_IN_SHAPE, per byte: the list entry through a far pointer (about 40), one IDIV by
+// the width for quotient and remainder (175 + EA, about 190), the destination from
+// screen_row and x / 4 (about 80), the shape byte and its store into display memory (about
+// 70 with the wait states), the loop test (about 30) and entering the delay loop (15).
+constexpr uint32_t fade_in_step = 425;
 // FADE_OUT_SCREEN, per step: two IDIVs by 80 with their remainders, two screen_row
 // lookups and two stores of 0 into display memory.
 constexpr uint32_t fade_out_step = 560;
@@ -105,7 +107,8 @@ constexpr uint32_t load_file_byte = 17;
 constexpr uint32_t uncompress_call = 200 * 60;
 // Per operation: fetch the operation byte, dispatch on its kind, read the counts.
 constexpr uint32_t uncompress_op = 150;
-// Per byte written: a far load, the decode_row lookup, a far store, the row step.
-constexpr uint32_t uncompress_byte = 70;
+// Per byte written: a far load from the stream (about 20), the decode_row lookup and the
+// far store (about 48), the row step with its test against 199 (about 25).
+constexpr uint32_t uncompress_byte = 90;
 
 } // namespace machine::cost
