@@ -1,19 +1,397 @@
-// The terminal display: the show drawn with chafa in graphics or text symbols.
+// The terminal display: the show drawn by chafa on the alternate screen, in the terminal's
+// own graphics (kitty, sixel, iTerm) where it has them, block and braille symbols otherwise.
+//
+// The terminal is given back on every way out: close() on the ordinary ones, and for a
+// program that dies without reaching it, an atexit hook and handlers for the fatal signals
+// that write the same restoring bytes (write() and tcsetattr() are safe in a handler).
 #include "display.h"
+#include "scale.h"
+#include "screenshot.h"
+
+#include <chafa.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace host {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+constexpr auto redraw_interval = std::chrono::milliseconds(33); // about 30 a second
+constexpr int wait_ms = 10;
+constexpr double picture_aspect = 4.0 / 3.0;
+constexpr double square_aspect = static_cast<double>(frame_width) / frame_height;
+constexpr double usual_font_ratio = 0.5; // cell width over height when the terminal is mum
+constexpr int usual_cell_width = 10, usual_cell_height = 20;
+
+// Alternate screen on, cursor hidden, no line wrap, cleared.
+constexpr std::string_view take_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
+// Colours reset, wrap and cursor back, alternate screen off.
+constexpr char restore_sequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr std::string_view clear_sequence = "\x1b[0m\x1b[2J";
+
+// What the safety net needs, kept where a signal handler can reach it.
+std::atomic<bool> terminal_taken{false};
+std::atomic<bool> input_changed{false};
+struct termios saved_input {};
+std::atomic<bool> resized{false};
+
+constexpr std::array fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGHUP};
+std::array<struct sigaction, fatal_signals.size()> previous_fatal{};
+struct sigaction previous_winch {};
+
+void write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0) {
+            if (errno == EINTR || errno == EAGAIN) {
+                continue;
+            }
+            return; // a terminal that went away has nothing more to show
+        }
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+}
+
+// Gives the terminal back; safe in a signal handler, and does it only once.
+void restore_terminal() {
+    if (terminal_taken.exchange(false)) {
+        write_all(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
+    }
+    if (input_changed.exchange(false)) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_input);
+    }
+}
+
+void on_fatal_signal(int number) {
+    restore_terminal();
+    ::signal(number, SIG_DFL);
+    ::raise(number);
+}
+
+void on_resize(int) {
+    resized.store(true);
+}
+
+void install_safety_net() {
+    static bool at_exit = [] { return std::atexit(restore_terminal) == 0; }();
+    (void)at_exit;
+    struct sigaction action {};
+    action.sa_handler = on_fatal_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
+        ::sigaction(fatal_signals[i], &action, &previous_fatal[i]);
+    }
+    struct sigaction winch {};
+    winch.sa_handler = on_resize;
+    sigemptyset(&winch.sa_mask);
+    winch.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &winch, &previous_winch);
+}
+
+void remove_safety_net() {
+    for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
+        ::sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
+    }
+    ::sigaction(SIGWINCH, &previous_winch, nullptr);
+}
+
+// The graphics the terminal has: MODE6_TERMINAL_GRAPHICS (symbols, sixels, kitty, iterm2)
+// when set, else what chafa's terminal database finds from the environment.
+ChafaPixelMode pixel_mode(ChafaTermInfo* info) {
+    if (const char* forced = std::getenv("MODE6_TERMINAL_GRAPHICS")) {
+        std::string_view name = forced;
+        if (name == "symbols") {
+            return CHAFA_PIXEL_MODE_SYMBOLS;
+        }
+        if (name == "sixels" || name == "sixel") {
+            return CHAFA_PIXEL_MODE_SIXELS;
+        }
+        if (name == "kitty") {
+            return CHAFA_PIXEL_MODE_KITTY;
+        }
+        if (name == "iterm2" || name == "iterm") {
+            return CHAFA_PIXEL_MODE_ITERM2;
+        }
+    }
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+        return CHAFA_PIXEL_MODE_KITTY;
+    }
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) {
+        return CHAFA_PIXEL_MODE_SIXELS;
+    }
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_ITERM2_IMAGE)) {
+        return CHAFA_PIXEL_MODE_ITERM2;
+    }
+    return CHAFA_PIXEL_MODE_SYMBOLS;
+}
+
+ChafaCanvasMode canvas_mode(ChafaTermInfo* info) {
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+        return CHAFA_CANVAS_MODE_TRUECOLOR;
+    }
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+        return CHAFA_CANVAS_MODE_INDEXED_256;
+    }
+    if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_16)) {
+        return CHAFA_CANVAS_MODE_INDEXED_16;
+    }
+    return CHAFA_CANVAS_MODE_FGBG_BGFG;
+}
+
+// Where the picture goes on the terminal, in cells.
+struct Placement {
+    int column = 0, row = 0; // top left, from 0
+    int width = 1, height = 1;
+    int cell_width = usual_cell_width, cell_height = usual_cell_height; // pixels
+};
+
 class Terminal : public Display {
   public:
-    explicit Terminal(const DisplayOptions& options) : options_(options) {}
-    std::string open() override { return "mode6: the terminal display is not built yet"; }
-    bool run(FrameExchange&) override { return false; }
-    void close() override {}
+    explicit Terminal(const DisplayOptions& options)
+        : options_(options),
+          identity_(make_scale_map({frame_width, frame_height}, {frame_width, frame_height})),
+          rgb_(static_cast<std::size_t>(frame_width) * frame_height * 3) {}
+    ~Terminal() override { close(); }
+
+    std::string open() override {
+        if (!::isatty(STDOUT_FILENO)) {
+            return "mode6: standard output is not a terminal";
+        }
+        // The canvas is small: threads cost more to start than they save.
+        chafa_set_n_threads(1);
+        ChafaTermDb* db = chafa_term_db_get_default();
+        info_ = chafa_term_db_detect(db, environ);
+        if (!info_) {
+            return "mode6: this terminal is unknown to chafa";
+        }
+        pixels_ = pixel_mode(info_);
+        colours_ = canvas_mode(info_);
+        symbols_ = chafa_symbol_map_new();
+        // Blocks fill solid areas and edges; braille adds the finest detail of a two-colour
+        // picture in terminals without graphics.
+        chafa_symbol_map_add_by_tags(
+            symbols_, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE |
+                                                   CHAFA_SYMBOL_TAG_BRAILLE));
+        chafa_symbol_map_remove_by_tags(symbols_, CHAFA_SYMBOL_TAG_WIDE);
+
+        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_input) == 0) {
+            // Keys one at a time without echo; Ctrl-C still signals.
+            struct termios raw = saved_input;
+            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+            raw.c_cc[VMIN] = 0;
+            raw.c_cc[VTIME] = 0;
+            input_changed.store(true);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            read_keys_ = true;
+        }
+        terminal_taken.store(true);
+        install_safety_net();
+        taken_ = true;
+        out_.assign(take_sequence);
+        flush();
+        measure();
+        return {};
+    }
+
+    bool run(FrameExchange& exchange) override {
+        bool dirty = false;
+        Clock::time_point next_draw = Clock::now();
+        for (;;) {
+            if (resized.exchange(false)) {
+                measure();
+                out_.append(clear_sequence);
+                dirty = shown_.has_value();
+            }
+            if (read_keys_ && keys()) {
+                return true;
+            }
+            int timeout = wait_ms;
+            if (dirty) {
+                auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(next_draw - Clock::now());
+                timeout = static_cast<int>(std::clamp<int64_t>(left.count(), 0, wait_ms));
+            }
+            std::optional<machine::Frame> frame = exchange.take(timeout);
+            bool ended = !frame && exchange.closed();
+            if (frame && (!shown_ || !same_picture(*frame, *shown_))) {
+                shown_ = std::move(frame);
+                dirty = true;
+            }
+            if (dirty && (ended || Clock::now() >= next_draw)) {
+                draw();
+                dirty = false;
+                next_draw = Clock::now() + redraw_interval;
+            }
+            if (ended) {
+                return false;
+            }
+        }
+    }
+
+    void close() override {
+        if (taken_) {
+            restore_terminal();
+            remove_safety_net();
+            taken_ = false;
+        }
+        if (canvas_) {
+            chafa_canvas_unref(canvas_);
+            canvas_ = nullptr;
+        }
+        if (symbols_) {
+            chafa_symbol_map_unref(symbols_);
+            symbols_ = nullptr;
+        }
+        if (info_) {
+            chafa_term_info_unref(info_);
+            info_ = nullptr;
+        }
+    }
 
   private:
+    void flush() {
+        write_all(STDOUT_FILENO, out_.data(), out_.size());
+        out_.clear();
+    }
+
+    // Reads what keys came: true for Esc or Q; F12 saves a screenshot.
+    bool keys() {
+        struct pollfd in {
+            STDIN_FILENO, POLLIN, 0
+        };
+        if (::poll(&in, 1, 0) <= 0 || (in.revents & POLLIN) == 0) {
+            return false;
+        }
+        char bytes[64];
+        ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+        if (got <= 0) {
+            return false;
+        }
+        std::string_view keys(bytes, static_cast<std::size_t>(got));
+        if (keys == "\x1b") { // Esc alone, not the start of a key's sequence
+            return true;
+        }
+        if (keys.find("\x1b[24~") != std::string_view::npos && shown_) {
+            // A line of its own: the next redraw paints over it.
+            std::string said = save_screenshot(*shown_, options_.monitor);
+            std::fprintf(stderr, "%s\n", said.c_str());
+        }
+        return keys.find_first_of("qQ") != std::string_view::npos &&
+               keys.find('\x1b') == std::string_view::npos;
+    }
+
+    void measure() {
+        struct winsize size {};
+        int columns = 80, rows = 24;
+        int cell_width = 0, cell_height = 0;
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+            columns = size.ws_col;
+            rows = size.ws_row;
+            if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {
+                cell_width = size.ws_xpixel / size.ws_col;
+                cell_height = size.ws_ypixel / size.ws_row;
+            }
+        }
+        bool known = cell_width > 0 && cell_height > 0;
+        double font_ratio =
+            known ? static_cast<double>(cell_width) / cell_height : usual_font_ratio;
+        // A picture that reached the last line could scroll the screen.
+        int usable_rows = pixels_ == CHAFA_PIXEL_MODE_SYMBOLS ? rows : std::max(1, rows - 1);
+        double aspect = options_.square ? square_aspect : picture_aspect;
+        Placement place;
+        place.cell_width = known ? cell_width : usual_cell_width;
+        place.cell_height = known ? cell_height : usual_cell_height;
+        // Cells are about twice as tall as wide: the picture's height in cells is its width
+        // in cells times that ratio over its own aspect.
+        place.width = columns;
+        place.height = static_cast<int>(std::lround(columns * font_ratio / aspect));
+        if (place.height > usable_rows) {
+            place.height = usable_rows;
+            place.width = static_cast<int>(std::lround(usable_rows * aspect / font_ratio));
+        }
+        place.width = std::clamp(place.width, 1, columns);
+        place.height = std::clamp(place.height, 1, usable_rows);
+        place.column = (columns - place.width) / 2;
+        place.row = (usable_rows - place.height) / 2;
+        place_ = place;
+
+        ChafaCanvasConfig* config = chafa_canvas_config_new();
+        chafa_canvas_config_set_geometry(config, place.width, place.height);
+        chafa_canvas_config_set_cell_geometry(config, place.cell_width, place.cell_height);
+        chafa_canvas_config_set_pixel_mode(config, pixels_);
+        chafa_canvas_config_set_canvas_mode(config, colours_);
+        chafa_canvas_config_set_symbol_map(config, symbols_);
+        // The picture already has just its two colours: nothing to enhance or dither.
+        chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+        chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+        if (canvas_) {
+            chafa_canvas_unref(canvas_);
+        }
+        canvas_ = chafa_canvas_new(config);
+        chafa_canvas_config_unref(config);
+    }
+
+    void move_to(int row, int column) {
+        out_.append("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H");
+    }
+
+    void draw() {
+        scale_to_rgb(frame_image(*shown_, options_.monitor), identity_, rgb_);
+        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), frame_width,
+                                     frame_height, frame_width * 3);
+        GString* printed = chafa_canvas_print(canvas_, info_);
+        std::string_view text(printed->str, printed->len);
+        if (pixels_ == CHAFA_PIXEL_MODE_SYMBOLS) {
+            // Row by row, each placed, so the picture sits centred and never scrolls.
+            int row = place_.row;
+            while (!text.empty()) {
+                std::size_t end = text.find('\n');
+                move_to(row++, place_.column);
+                out_.append(text.substr(0, end));
+                text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+            }
+        } else {
+            move_to(place_.row, place_.column);
+            out_.append(text);
+        }
+        out_.append("\x1b[0m");
+        g_string_free(printed, TRUE);
+        flush();
+    }
+
     DisplayOptions options_;
+    ScaleMap identity_;
+    std::vector<uint8_t> rgb_;
+    bool taken_ = false;
+    bool read_keys_ = false;
+    ChafaTermInfo* info_ = nullptr;
+    ChafaSymbolMap* symbols_ = nullptr;
+    ChafaCanvas* canvas_ = nullptr;
+    ChafaPixelMode pixels_ = CHAFA_PIXEL_MODE_SYMBOLS;
+    ChafaCanvasMode colours_ = CHAFA_CANVAS_MODE_TRUECOLOR;
+    Placement place_;
+    std::string out_;
+    std::optional<machine::Frame> shown_;
 };
 
 } // namespace
