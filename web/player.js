@@ -347,7 +347,7 @@ function wireControls() {
   screenBox.addEventListener("dblclick", toggleFullscreen);
   monitorSelect.addEventListener("change", () => {
     player.monitor = monitors.includes(monitorSelect.value) ? monitorSelect.value : "colour";
-    player.dirty = true;
+    present(player.run.frames[player.shown]); // at once, not at the next animation frame
   });
   speedSelect.addEventListener("change", runShow);
   document.addEventListener("keydown", (event) => {

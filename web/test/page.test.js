@@ -1,0 +1,304 @@
+// The browser test of the page: it plays the same frames at the same times as the native
+// program, draws them on the canvas, and plays the pictures a user chooses or drops.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { serve } from "./server.js";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const pageDirectory = path.join(root, "build/web");
+const native = process.env.MODE6 || path.join(root, "build/mode6");
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "mode6-web-test-"));
+
+// The CGA's RGBI colours on a colour monitor.
+const rgbi = [
+  [0, 0, 0], [0, 0, 170], [0, 170, 0], [0, 170, 170], [170, 0, 0], [170, 0, 170],
+  [170, 85, 0], [170, 170, 170], [85, 85, 85], [85, 85, 255], [85, 255, 85],
+  [85, 255, 255], [255, 85, 85], [255, 85, 255], [255, 255, 85], [255, 255, 255],
+];
+
+let server;
+let browser;
+let page;
+const consoleErrors = [];
+
+function onPath(names) {
+  for (const directory of (process.env.PATH || "").split(path.delimiter)) {
+    for (const name of names) {
+      const candidate = path.join(directory, name);
+      if (fs.existsSync(candidate)) {
+        return candidate;
+      }
+    }
+  }
+  return null;
+}
+
+// FNV-1a, 32 bits, as the page's window.mode6.frames() gives it.
+function digest(bytes) {
+  let hash = 0x811c9dc5;
+  for (const byte of bytes) {
+    hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+  }
+  return hash.toString(16).padStart(8, "0");
+}
+
+// A complete picture that lists every byte as one long literal, column by column.
+function literalPicture(byteAt) {
+  const stream = [0x60, 16000 & 0xff, 16000 >> 8];
+  for (let column = 0; column < 80; ++column) {
+    for (let row = 0; row < 200; ++row) {
+      stream.push(byteAt(row, column) & 0xff);
+    }
+  }
+  return Buffer.from(stream);
+}
+
+// The native program's recording of the show with `pictures` (name -> bytes) as its
+// directory, or with `directory` as it is.
+function recordNative({ pictures, directory }) {
+  const run = fs.mkdtempSync(path.join(scratch, "native-"));
+  if (!directory) {
+    directory = path.join(run, "pictures");
+    fs.mkdirSync(directory);
+    for (const [name, bytes] of Object.entries(pictures)) {
+      fs.writeFileSync(path.join(directory, name), bytes);
+    }
+  }
+  const out = path.join(run, "frames");
+  const result = spawnSync(
+    native,
+    ["-C", directory, "--display", "none", "--record", out, "--raw"],
+    { encoding: "utf8" },
+  );
+  assert.equal(result.status, 0, `${native} failed: ${result.stderr}`);
+  const lines = fs.readFileSync(path.join(out, "index.tsv"), "utf8").trim().split("\n").slice(1);
+  const frames = lines.map((line) => {
+    const [number, seconds, mode] = line.split("\t");
+    const memory = fs.readFileSync(path.join(out, `${number.padStart(6, "0")}.bin`));
+    return { seconds: Number(seconds), mode: Number(mode), memory, digest: digest(memory) };
+  });
+  return { frames, stdout: result.stdout };
+}
+
+function assertSameFrames(pageFrames, nativeFrames) {
+  for (let i = 0; i < Math.min(pageFrames.length, nativeFrames.length); ++i) {
+    const [ours, theirs] = [pageFrames[i], nativeFrames[i]];
+    const where = `frame ${i} (native at ${theirs.seconds} s, page at ${ours.seconds} s)`;
+    assert.ok(Math.abs(ours.seconds - theirs.seconds) <= 6e-7, `${where}: another time`);
+    assert.equal(ours.mode, theirs.mode, `${where}: another mode`);
+    assert.equal(ours.digest, theirs.digest, `${where}: other display memory`);
+  }
+  assert.equal(pageFrames.length, nativeFrames.length, "another number of frames");
+}
+
+// The frame shown through the pause: the mode-6 frame that stays longest.
+function pauseFrame(frames) {
+  let best = -1;
+  for (let i = 0; i + 1 < frames.length; ++i) {
+    const gap = frames[i + 1].seconds - frames[i].seconds;
+    if (frames[i].mode === 6 && (best < 0 || gap > frames[best + 1].seconds - frames[best].seconds)) {
+      best = i;
+    }
+  }
+  assert.ok(best >= 0, "the show has no mode-6 frame");
+  return best;
+}
+
+function bitAt(memory, x, y) {
+  const offset = (y >> 1) * 80 + (y & 1 ? 0x2000 : 0) + (x >> 3);
+  return (memory[offset] >> (7 - (x & 7))) & 1;
+}
+
+// Pixels of the 640x200 frame inside an area of one colour, so that a smooth scale shows
+// that colour at their centre: a few lit ones and a few dark ones, spread over the screen.
+function samplePoints(memory) {
+  const picked = { 0: [], 1: [] };
+  const across = 632;
+  const down = 196; // away from the edges, where the neighbourhood would leave the screen
+  for (let step = 0; step < across * down && (picked[0].length < 4 || picked[1].length < 4); ++step) {
+    const pixel = (step * 7919) % (across * down); // every pixel once, spread out
+    const x = 4 + (pixel % across);
+    const y = 2 + Math.floor(pixel / across);
+    const bit = bitAt(memory, x, y);
+    if (picked[bit].length >= 4) {
+      continue;
+    }
+    let uniform = true;
+    for (let dy = -2; dy <= 2 && uniform; ++dy) {
+      for (let dx = -4; dx <= 4 && uniform; ++dx) {
+        uniform = bitAt(memory, x + dx, y + dy) === bit;
+      }
+    }
+    if (uniform) {
+      picked[bit].push({ x, y, bit });
+    }
+  }
+  return [...picked[0], ...picked[1]];
+}
+
+// The display canvas's colour at the centre of each frame pixel of `points`.
+function canvasColours(points) {
+  return page.evaluate((points) => {
+    const canvas = document.getElementById("display");
+    const context = canvas.getContext("2d");
+    return points.map(({ x, y }) => {
+      const cx = Math.floor(((x + 0.5) / 640) * canvas.width);
+      const cy = Math.floor(((y + 0.5) / 200) * canvas.height);
+      return Array.from(context.getImageData(cx, cy, 1, 1).data.slice(0, 3));
+    });
+  }, points);
+}
+
+function near(actual, expected) {
+  return actual.every((channel, i) => Math.abs(channel - expected[i]) <= 6);
+}
+
+async function waitForRun(pictureLabels) {
+  await page.waitForFunction(
+    (labels) => {
+      const state = window.mode6 && window.mode6.state();
+      return (
+        state && state.done && Object.entries(labels).every(([name, label]) => state.pictures[name] === label)
+      );
+    },
+    pictureLabels,
+    { timeout: 30000 },
+  );
+  return page.evaluate(() => window.mode6.frames());
+}
+
+// Waits into the pause and checks that the page presents the native pause frame, byte for
+// byte, and that the canvas shows its pixels in the monitor's colours.
+async function checkPause(nativeFrames) {
+  const index = pauseFrame(nativeFrames);
+  const pause = nativeFrames[index];
+  await page.waitForFunction((at) => window.mode6.state().seconds >= at, pause.seconds + 0.3, {
+    timeout: (pause.seconds + 60) * 1000,
+  });
+  const shown = await page.evaluate(() => {
+    const frame = window.mode6.currentFrame();
+    return { ...frame, memory: Array.from(frame.memory) };
+  });
+  assert.equal(shown.index, index, "the page is not presenting the pause frame");
+  assert.ok(Math.abs(shown.seconds - pause.seconds) <= 6e-7);
+  assert.ok(Buffer.from(shown.memory).equals(pause.memory), "the pause frame's memory differs");
+
+  const foreground = rgbi[shown.colourSelect & 0x0f];
+  const points = samplePoints(pause.memory);
+  assert.ok(points.length > 0, "no area of one colour to look at");
+  const colours = await canvasColours(points);
+  points.forEach((point, i) => {
+    const expected = point.bit ? foreground : [0, 0, 0];
+    assert.ok(near(colours[i], expected), `canvas at (${point.x}, ${point.y}): ${colours[i]}, not ${expected}`);
+  });
+
+  // A green monitor: lit pixels in the phosphor's green, dark ones still black.
+  await page.selectOption("#monitor", "green");
+  const green = await canvasColours(points);
+  points.forEach((point, i) => {
+    const [r, g, b] = green[i];
+    if (point.bit && foreground.some((channel) => channel > 0)) {
+      assert.ok(g > r && g > b && g > 0, `green monitor at (${point.x}, ${point.y}): ${green[i]}`);
+    } else if (!point.bit) {
+      assert.deepEqual(green[i], [0, 0, 0]);
+    }
+  });
+  await page.selectOption("#monitor", "colour");
+  return pause;
+}
+
+before(async () => {
+  assert.ok(fs.existsSync(path.join(pageDirectory, "mode6.wasm")), "build the page first: web/build.sh");
+  assert.ok(fs.existsSync(native), `${native} is missing: build the native program first (or set MODE6)`);
+  const executablePath = onPath(["chromium", "chromium-browser"]);
+  assert.ok(executablePath, "chromium is not on PATH (apt-get install chromium)");
+  const args = [
+    "--headless",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+  ];
+  if (process.getuid && process.getuid() === 0) {
+    args.push("--no-sandbox");
+  }
+  server = await serve(pageDirectory);
+  browser = await chromium.launch({ executablePath, args, headless: true });
+  page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
+  page.on("console", (message) => {
+    if (message.type() === "error") {
+      consoleErrors.push(message.text());
+    }
+  });
+  page.on("pageerror", (error) => consoleErrors.push(String(error)));
+  await page.goto(server.url);
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  fs.rmSync(scratch, { recursive: true, force: true });
+});
+
+test("the bundled show: the native program's frames at its times, and its pause on the canvas", async () => {
+  const bundled = JSON.parse(fs.readFileSync(path.join(pageDirectory, "art/pictures.json"), "utf8"));
+  const labels = { "k1.cpr": bundled.includes("k1.cpr") ? "bundled" : "none" };
+  labels["k5.cpr"] = bundled.includes("k5.cpr") ? "bundled" : "none";
+  const pageFrames = await waitForRun(labels);
+  const expected = recordNative({ directory: path.join(pageDirectory, "art") });
+  assertSameFrames(pageFrames, expected.frames);
+  await checkPause(expected.frames);
+});
+
+test("pictures given through the file inputs, one of them damaged", async () => {
+  const white = Buffer.from([0xa1, 0x80, 0x3e, 0xff]); // a long run of 16,000 FFh
+  const damaged = Buffer.from([0x20]);
+  await page.setInputFiles("#k1-file", { name: "white.cpr", mimeType: "application/octet-stream", buffer: white });
+  await page.setInputFiles("#k5-file", { name: "broken.cpr", mimeType: "application/octet-stream", buffer: damaged });
+  const pageFrames = await waitForRun({ "k1.cpr": "white.cpr (4 bytes)", "k5.cpr": "broken.cpr (1 bytes)" });
+  const expected = recordNative({ pictures: { "k1.cpr": white, "k5.cpr": damaged } });
+  assertSameFrames(pageFrames, expected.frames);
+  assert.match(expected.stdout, /UNCOMPRESS: Illegal data format count = 0\n/);
+  assert.equal(await page.evaluate(() => window.mode6.messages()), expected.stdout);
+  await page.waitForFunction(
+    () => document.getElementById("messages").textContent.includes("UNCOMPRESS: Illegal data format count = 0"),
+    null,
+    { timeout: 30000 },
+  );
+  await checkPause(expected.frames);
+});
+
+test("pictures dropped on the page, then replayed", async () => {
+  const k1 = literalPicture((row, column) => (row < 100 ? 0xff : 0x00) ^ (column < 40 ? 0x00 : 0x0f));
+  const k5 = literalPicture((row, column) => ((row >> 3) + (column >> 2)) & 1 ? 0xff : 0x00);
+  await page.evaluate(
+    ([one, five]) => {
+      const files = new DataTransfer();
+      files.items.add(new File([new Uint8Array(five)], "K5.CPR"));
+      files.items.add(new File([new Uint8Array(one)], "k1.cpr"));
+      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true, cancelable: true }));
+    },
+    [Array.from(k1), Array.from(k5)],
+  );
+  const pageFrames = await waitForRun({ "k1.cpr": "k1.cpr (16003 bytes)", "k5.cpr": "K5.CPR (16003 bytes)" });
+  const expected = recordNative({ pictures: { "k1.cpr": k1, "k5.cpr": k5 } });
+  assertSameFrames(pageFrames, expected.frames);
+
+  // Replay: the same frames from the start, shown at their times again.
+  await page.click("#play");
+  const restarted = await page.evaluate(() => window.mode6.state());
+  assert.ok(restarted.playing && restarted.seconds < 1, `not replaying: ${JSON.stringify(restarted)}`);
+  await checkPause(expected.frames);
+});
+
+test("no error on the browser's console", () => {
+  assert.deepEqual(consoleErrors, []);
+});
