@@ -2,11 +2,11 @@
 // frame in which the display changed, and index.tsv saying when each came.
 #include "recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <optional>
-#include <regex>
 #include <system_error>
 #include <unistd.h>
 
@@ -28,6 +28,18 @@ std::string error_text(const fs::path& path, const std::error_code& error) {
     return path.string() + ": " + error.message();
 }
 
+// NNNNNN.png or NNNNNN.bin: six digits or more.
+bool is_frame_file(const std::string& name) {
+    std::size_t dot = name.find('.');
+    if (dot == std::string::npos || dot < 6) {
+        return false;
+    }
+    std::string extension = name.substr(dot);
+    return (extension == ".png" || extension == ".bin") &&
+           std::all_of(name.begin(), name.begin() + static_cast<std::ptrdiff_t>(dot),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // A directory this recorder wrote before: index.tsv with our header, and only our files.
 bool is_frame_directory(const fs::path& directory) {
     std::FILE* index = std::fopen((directory / index_name).c_str(), "r");
@@ -41,12 +53,10 @@ bool is_frame_directory(const fs::path& directory) {
     if (!ours) {
         return false;
     }
-    static const std::regex frame_file("[0-9]{6,}\\.(png|bin)");
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(directory, error)) {
         std::string name = entry.path().filename().string();
-        if (name != index_name &&
-            !(entry.is_regular_file(error) && std::regex_match(name, frame_file))) {
+        if (name != index_name && !(entry.is_regular_file(error) && is_frame_file(name))) {
             return false;
         }
     }

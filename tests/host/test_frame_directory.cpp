@@ -242,6 +242,14 @@ TEST_F(FrameDirectory, RefusesWhatItMustNotTouch) {
              std::ofstream(p / "index.tsv") << "name\tvalue\n";
          },
          out, "not a mode6 frame directory"},
+        {"a frame directory with a file of the user's in it",
+         [](const fs::path& p) {
+             fs::create_directory(p);
+             std::ofstream(p / "index.tsv") << "frame\tseconds\tmode\n";
+             std::ofstream(p / "000000.png") << "png";
+             std::ofstream(p / "000000.png.txt") << "notes";
+         },
+         out, "not a mode6 frame directory"},
         {"a file", [](const fs::path& p) { std::ofstream(p) << "x"; }, out, "is not a directory"},
         {"a missing parent", [](const fs::path&) {}, out / "deeper" / "frames", "does not exist"},
         {"the working directory", [](const fs::path&) {}, ".", "name a directory"},
