@@ -1,0 +1,152 @@
+// Picture files and orders: PBM in both forms, PNG input, stream order and screen layout.
+#include "cprtool/pbm.h"
+#include "cprtool/picture.h"
+// By path: tests/host holds a test helper of the same name.
+#include "../../src/host/png_read.h"
+#include "host/png_write.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(const std::string& text) {
+    return Bytes(text.begin(), text.end());
+}
+
+// 3 wide, 2 high: top row black white black, bottom row white white black.
+const std::vector<uint8_t> small_lit{0, 1, 0, 1, 1, 0};
+
+TEST(Pbm, ReadsBothFormsWithBlackAsOne) {
+    const std::string forms[] = {
+        "P1\n3 2\n1 0 1\n0 0 1\n",
+        "P1 # comment\n# another\n3\n2\n101001",
+        std::string("P4\n3 2\n") + static_cast<char>(0xA0) + static_cast<char>(0x20),
+        std::string("P4 #c\n3 2 ") + static_cast<char>(0xBF) + static_cast<char>(0x3F),
+    };
+    for (const std::string& form : forms) {
+        SCOPED_TRACE(form);
+        cprtool::Bitmap bitmap;
+        EXPECT_EQ(cprtool::read_pbm(bytes_of(form), bitmap), "");
+        EXPECT_EQ(bitmap.width, 3);
+        EXPECT_EQ(bitmap.height, 2);
+        EXPECT_EQ(bitmap.lit, small_lit);
+    }
+}
+
+TEST(Pbm, RefusesWhatItCannotRead) {
+    const std::pair<std::string, const char*> cases[] = {
+        {"P2\n3 2\n", "not a PBM file (P1 or P4)"},
+        {"P1\n3\n", "PBM header has no valid width and height"},
+        {"P1\n0 2\n", "PBM header has no valid width and height"},
+        {"P1\n99999999 2\n", "PBM header has no valid width and height"},
+        {"P1\n3 2\n1 0 1 0 0", "PBM raster is shorter than its header says"},
+        {"P1\n3 2\n1 0 1 0 0 x", "PBM raster is shorter than its header says"},
+        {"P4\n16 2\n\x01\x02\x03", "PBM raster is shorter than its header says"},
+        {"P4\n16 2", "PBM header does not end in whitespace"},
+        {"P4\n60000 60000\n", "PBM picture of 60000x60000 is too large"},
+    };
+    for (const auto& [file, reason] : cases) {
+        cprtool::Bitmap bitmap;
+        EXPECT_EQ(cprtool::read_pbm(bytes_of(file), bitmap), reason) << file;
+    }
+}
+
+cprtool::Picture asymmetric() {
+    cprtool::Picture p{};
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        p[i] = static_cast<uint8_t>(i * 37 + i / 80);
+    }
+    return p;
+}
+
+TEST(Pbm, WritesP4ThatReadsBack) {
+    cprtool::Picture picture = asymmetric();
+    Bytes file = cprtool::write_pbm(picture);
+    ASSERT_EQ(file.size(), 11u + 16'000u);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 11), "P4\n640 200\n");
+    EXPECT_EQ(file[11], static_cast<uint8_t>(~picture[0]));
+    cprtool::Bitmap bitmap;
+    ASSERT_EQ(cprtool::read_pbm(file, bitmap), "");
+    EXPECT_EQ(cprtool::from_bitmap(bitmap), picture);
+}
+
+TEST(PictureOrder, StreamOrderGoesDownEachColumn) {
+    cprtool::Picture picture = asymmetric();
+    Bytes stream = cprtool::stream_order(picture);
+    EXPECT_EQ(stream[1], picture[80]);  // row 1 of column 0
+    EXPECT_EQ(stream[200], picture[1]); // row 0 of column 1
+    EXPECT_EQ(stream[15'999], picture[15'999]);
+    EXPECT_EQ(cprtool::from_stream_order(stream), picture);
+}
+
+TEST(PictureOrder, ScreenLayoutInterlacesTheRows) {
+    Bytes buffer(cprtool::buffer_size, 0xEE);
+    buffer[0] = 1;       // row 0
+    buffer[8'192] = 2;   // row 1
+    buffer[80 + 79] = 3; // row 2, last column
+    buffer[16'112] = 4;  // row 199
+    cprtool::Picture p = cprtool::from_screen_layout(
+        std::span<const uint8_t, cprtool::buffer_size>(buffer.data(), buffer.size()));
+    EXPECT_EQ(p[0], 1);
+    EXPECT_EQ(p[80], 2);
+    EXPECT_EQ(p[2 * 80 + 79], 3);
+    EXPECT_EQ(p[199 * 80], 4);
+    EXPECT_EQ(p[1], 0xEE);
+}
+
+TEST(PictureOrder, BitmapsKeepTheLeftmostPixelInBit7) {
+    cprtool::Bitmap bitmap{640, 200, std::vector<uint8_t>(640 * 200)};
+    bitmap.lit[0] = 1;
+    bitmap.lit[9] = 1;
+    bitmap.lit[640 + 7] = 1;
+    cprtool::Picture p = cprtool::from_bitmap(bitmap);
+    EXPECT_EQ(p[0], 0x80);
+    EXPECT_EQ(p[1], 0x40);
+    EXPECT_EQ(p[80], 0x01);
+    EXPECT_EQ(cprtool::to_bitmap(p).lit, bitmap.lit);
+}
+
+class PngRead : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/mode6-png-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        directory = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+    std::filesystem::path directory;
+};
+
+TEST_F(PngRead, GivesEveryPixelAsRgb) {
+    host::IndexedImage image{3, 2, {0, 1, 2, 2, 1, 0}, {{0, 0, 0}, {255, 255, 255}, {10, 200, 30}}};
+    std::filesystem::path path = directory / "three.png";
+    ASSERT_EQ(host::write_png(path, image), "");
+    host::RgbImage rgb;
+    ASSERT_EQ(host::read_png(path, rgb), "");
+    EXPECT_EQ(rgb.width, 3);
+    EXPECT_EQ(rgb.height, 2);
+    EXPECT_EQ(rgb.rgb,
+              (Bytes{0, 0, 0, 255, 255, 255, 10, 200, 30, 10, 200, 30, 255, 255, 255, 0, 0, 0}));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(host::is_png(Bytes(std::istreambuf_iterator<char>(in), {})));
+}
+
+TEST_F(PngRead, ErrorsNameTheFile) {
+    std::filesystem::path broken = directory / "broken.png";
+    std::ofstream(broken, std::ios::binary) << "\x89PNG\r\n\x1a\n garbage";
+    for (const std::filesystem::path& path : {broken, directory / "missing.png"}) {
+        host::RgbImage rgb;
+        std::string error = host::read_png(path, rgb);
+        EXPECT_EQ(error.rfind(path.string() + ": ", 0), 0u) << error;
+    }
+    EXPECT_FALSE(host::is_png(bytes_of("P4\n")));
+}
+
+} // namespace
