@@ -290,7 +290,8 @@ async function usePicture(name, file) {
     return false;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
-  player.pictures[name] = { label: `${file.name} (${bytes.length} bytes)`, bytes };
+  const size = `${bytes.length} byte${bytes.length === 1 ? "" : "s"}`;
+  player.pictures[name] = { label: `${file.name} (${size})`, bytes };
   showSlot(name);
   return true;
 }

@@ -195,7 +195,8 @@ async function checkPause(nativeFrames) {
   const colours = await canvasColours(points);
   points.forEach((point, i) => {
     const expected = point.bit ? foreground : [0, 0, 0];
-    assert.ok(near(colours[i], expected), `canvas at (${point.x}, ${point.y}): ${colours[i]}, not ${expected}`);
+    const where = `canvas at (${point.x}, ${point.y})`;
+    assert.ok(near(colours[i], expected), `${where}: ${colours[i]}, not ${expected}`);
   });
 
   // A green monitor: lit pixels in the phosphor's green, dark ones still black.
@@ -261,15 +262,19 @@ test("the bundled show: the native program's frames at its times, and its pause 
 test("pictures given through the file inputs, one of them damaged", async () => {
   const white = Buffer.from([0xa1, 0x80, 0x3e, 0xff]); // a long run of 16,000 FFh
   const damaged = Buffer.from([0x20]);
-  await page.setInputFiles("#k1-file", { name: "white.cpr", mimeType: "application/octet-stream", buffer: white });
-  await page.setInputFiles("#k5-file", { name: "broken.cpr", mimeType: "application/octet-stream", buffer: damaged });
-  const pageFrames = await waitForRun({ "k1.cpr": "white.cpr (4 bytes)", "k5.cpr": "broken.cpr (1 bytes)" });
+  const mimeType = "application/octet-stream";
+  await page.setInputFiles("#k1-file", { name: "white.cpr", mimeType, buffer: white });
+  await page.setInputFiles("#k5-file", { name: "broken.cpr", mimeType, buffer: damaged });
+  const pageFrames = await waitForRun({ "k1.cpr": "white.cpr (4 bytes)", "k5.cpr": "broken.cpr (1 byte)" });
   const expected = recordNative({ pictures: { "k1.cpr": white, "k5.cpr": damaged } });
   assertSameFrames(pageFrames, expected.frames);
   assert.match(expected.stdout, /UNCOMPRESS: Illegal data format count = 0\n/);
   assert.equal(await page.evaluate(() => window.mode6.messages()), expected.stdout);
   await page.waitForFunction(
-    () => document.getElementById("messages").textContent.includes("UNCOMPRESS: Illegal data format count = 0"),
+    () =>
+      document
+        .getElementById("messages")
+        .textContent.includes("UNCOMPRESS: Illegal data format count = 0"),
     null,
     { timeout: 30000 },
   );
@@ -284,7 +289,8 @@ test("pictures dropped on the page, then replayed", async () => {
       const files = new DataTransfer();
       files.items.add(new File([new Uint8Array(five)], "K5.CPR"));
       files.items.add(new File([new Uint8Array(one)], "k1.cpr"));
-      document.body.dispatchEvent(new DragEvent("drop", { dataTransfer: files, bubbles: true, cancelable: true }));
+      const drop = new DragEvent("drop", { dataTransfer: files, bubbles: true, cancelable: true });
+      document.body.dispatchEvent(drop);
     },
     [Array.from(k1), Array.from(k5)],
   );
