@@ -1,7 +1,7 @@
 // The frame directory recorder: which frames it keeps, what it names them, what the index
 // says, and that nothing appears under the final name before the recording is complete.
 #include "host/recorder.h"
-#include "png_read.h"
+#include "png_check.h"
 
 #include <gtest/gtest.h>
 
