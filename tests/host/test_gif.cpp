@@ -1,0 +1,235 @@
+// The GIF recorder, fed made-up frames and read back with giflib's decoder.
+#include "gif_read.h"
+#include "host/recorder.h"
+#include "host/render.h"
+#include "host/scale.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double refresh_hz = 4'772'727.0 / 79'648.0; // the CGA's 59.92 Hz
+
+machine::Frame graphics_frame(uint64_t number) {
+    machine::Frame frame;
+    frame.number = number;
+    frame.seconds = static_cast<double>(number) / refresh_hz;
+    frame.mode = machine::mode_graphics_640x200;
+    frame.colour_select = 0x0F;
+    return frame;
+}
+
+void set_byte(machine::Frame& frame, int row, int column, uint8_t value) {
+    std::size_t offset = static_cast<std::size_t>(row / 2) * 80 +
+                         (row % 2 ? machine::cga_odd_bank_offset : 0) +
+                         static_cast<std::size_t>(column);
+    frame.memory[offset] = value;
+}
+
+// The picture a frame should leave in the GIF.
+std::vector<host::Rgb> expected(const machine::Frame& frame, host::Monitor monitor,
+                                host::Size size) {
+    host::ScaleMap map = host::make_scale_map({640, 200}, size);
+    std::vector<uint8_t> rgb(static_cast<std::size_t>(size.width * size.height * 3));
+    host::scale_to_rgb(host::frame_image(frame, monitor), map, rgb);
+    std::vector<host::Rgb> out;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) {
+        out.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+    }
+    return out;
+}
+
+class GifRecorder : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("mode6-gif-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        options_.path = dir_ / "show.gif";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Records `frames` and reads the GIF back.
+    test_gif::Read record(const std::vector<machine::Frame>& frames) {
+        auto recorder = host::make_gif_recorder(options_);
+        EXPECT_EQ(recorder->open(), "");
+        for (const machine::Frame& frame : frames) {
+            recorder->frame(frame);
+        }
+        EXPECT_EQ(recorder->failure(), "");
+        EXPECT_EQ(recorder->finish(), "");
+        test_gif::Read read = test_gif::read_gif(options_.path);
+        EXPECT_TRUE(read.ok) << read.error;
+        return read;
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir_)) {
+            out.push_back(entry.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    fs::path dir_;
+    host::RecordOptions options_;
+};
+
+// A show in miniature: a burst of changes a refresh apart, a long still, a last change.
+std::vector<machine::Frame> little_show() {
+    std::vector<machine::Frame> frames;
+    machine::Frame frame = graphics_frame(0);
+    for (uint64_t n = 0; n < 200; ++n) {
+        frame.number = n;
+        frame.seconds = static_cast<double>(n) / refresh_hz;
+        if (n >= 1 && n <= 40) {
+            set_byte(frame, static_cast<int>(n * 4), static_cast<int>(n), 0xA5);
+        }
+        if (n == 150) {
+            set_byte(frame, 199, 79, 0x81);
+        }
+        frame.last = n == 199;
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+TEST_F(GifRecorder, EveryFrameShowsAtItsTimeOnTheFiftyFpsTimeline) {
+    std::vector<machine::Frame> frames = little_show();
+    test_gif::Read gif = record(frames);
+    ASSERT_TRUE(gif.ok);
+    EXPECT_EQ(gif.width, 640);
+    EXPECT_EQ(gif.height, 480);
+    EXPECT_FALSE(gif.loops);
+    for (const test_gif::Image& image : gif.images) {
+        EXPECT_GE(image.delay, 2);
+        EXPECT_EQ(image.start % 2, 0);
+    }
+    // The whole show's length, to the hundredth: the last refresh and one refresh after it.
+    double end = frames.back().seconds + 1 / 59.92;
+    EXPECT_EQ(gif.total, 2 * static_cast<int>(std::lround(end * 50)));
+    // The last frame of each 20 ms slot is what the GIF shows from that slot on.
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        long slot = std::lround(frames[i].seconds * 50);
+        if (i + 1 < frames.size() && std::lround(frames[i + 1].seconds * 50) == slot) {
+            continue;
+        }
+        const std::vector<host::Rgb>* shown = gif.at(static_cast<int>(slot * 2));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(*shown == expected(frames[i], host::Monitor::colour, host::gif_size))
+            << "frame " << i;
+    }
+    // Stills make no images: one for the start, one per slot of the burst, one at the end.
+    EXPECT_LE(gif.images.size(), 36u);
+    EXPECT_GE(gif.images.size(), 30u);
+}
+
+TEST_F(GifRecorder, WritesOnlyTheChangedRectangleAtTheOutputScale) {
+    machine::Frame first = graphics_frame(0);
+    machine::Frame second = graphics_frame(30);
+    set_byte(second, 10, 5, 0x80); // pixel 40 of row 10
+    set_byte(second, 12, 7, 0x01); // pixel 63 of row 12
+    struct Case {
+        bool square;
+        host::Size size;
+    };
+    for (Case c : {Case{false, host::gif_size}, Case{true, host::gif_size_square}}) {
+        options_.square = c.square;
+        test_gif::Read gif = record({first, second});
+        ASSERT_EQ(gif.images.size(), 2u);
+        EXPECT_EQ(gif.width, c.size.width);
+        EXPECT_EQ(gif.height, c.size.height);
+        EXPECT_EQ(gif.images[0].width, c.size.width);
+        host::ScaleMap map = host::make_scale_map({640, 200}, c.size);
+        const test_gif::Image& change = gif.images[1];
+        EXPECT_EQ(change.left, 40);
+        EXPECT_EQ(change.width, 24);
+        EXPECT_EQ(change.top, map.first_row[10]);
+        EXPECT_EQ(change.height, map.first_row[13] - map.first_row[10]);
+        EXPECT_FALSE(change.local_map);
+        EXPECT_TRUE(change.shown == expected(second, host::Monitor::colour, c.size));
+        EXPECT_EQ(gif.images[0].delay, 2 * std::lround(second.seconds * 50));
+    }
+}
+
+TEST_F(GifRecorder, PaletteFollowsTheMonitorAndTextModeBringsItsOwnColours) {
+    options_.monitor = host::Monitor::amber;
+    machine::Frame graphics = graphics_frame(0);
+    set_byte(graphics, 0, 0, 0xFF);
+    machine::Frame text = graphics_frame(10);
+    text.mode = machine::mode_text_80x25_colour;
+    text.memory[1] = 0x10; // the top left cell on blue
+    test_gif::Read gif = record({graphics, text});
+    auto palette = host::mode6_palette(graphics, host::Monitor::amber);
+    EXPECT_EQ(gif.global, (std::vector<host::Rgb>{palette[0], palette[1]}));
+    ASSERT_EQ(gif.images.size(), 2u);
+    EXPECT_TRUE(gif.images[1].local_map);
+    EXPECT_TRUE(gif.images[1].shown == expected(text, host::Monitor::amber, host::gif_size));
+}
+
+TEST_F(GifRecorder, LoopsOnlyWhenAsked) {
+    options_.loop = true;
+    test_gif::Read gif = record(little_show());
+    EXPECT_TRUE(gif.loops);
+}
+
+TEST_F(GifRecorder, IsWrittenUnderAHiddenNameUntilFinished) {
+    auto recorder = host::make_gif_recorder(options_);
+    ASSERT_EQ(recorder->open(), "");
+    for (const machine::Frame& frame : little_show()) {
+        recorder->frame(frame);
+    }
+    std::vector<std::string> during = names();
+    ASSERT_EQ(during.size(), 1u);
+    EXPECT_EQ(during[0], ".show.gif.partial-" + std::to_string(::getpid()));
+    ASSERT_EQ(recorder->finish(), "");
+    EXPECT_EQ(names(), std::vector<std::string>{"show.gif"});
+    EXPECT_NE(fs::status(options_.path).permissions() & fs::perms::others_read, fs::perms::none);
+}
+
+TEST_F(GifRecorder, AbandonedLeavesNothing) {
+    {
+        auto recorder = host::make_gif_recorder(options_);
+        ASSERT_EQ(recorder->open(), "");
+        recorder->frame(graphics_frame(0));
+        recorder->frame(graphics_frame(1));
+        recorder->abandon();
+        EXPECT_TRUE(names().empty());
+    }
+    {
+        // Dropped without a word: the same.
+        auto recorder = host::make_gif_recorder(options_);
+        ASSERT_EQ(recorder->open(), "");
+        recorder->frame(graphics_frame(0));
+    }
+    EXPECT_TRUE(names().empty());
+}
+
+TEST_F(GifRecorder, OpenSaysWhyItCannotRecord) {
+    struct Case {
+        fs::path path;
+        std::string says;
+    };
+    fs::create_directories(dir_ / "taken.gif");
+    for (const Case& c : {Case{dir_ / "missing" / "show.gif", "no directory"},
+                          Case{dir_ / "taken.gif", "is a directory"}}) {
+        options_.path = c.path;
+        auto recorder = host::make_gif_recorder(options_);
+        std::string error = recorder->open();
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
+        EXPECT_NE(recorder->finish(), "");
+    }
+}
+
+} // namespace
