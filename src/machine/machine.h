@@ -87,7 +87,6 @@ class Machine {
     std::unique_ptr<Files> files_;
     std::atomic<int> quit_status_{-1};
     std::chrono::steady_clock::time_point wall_start_{};
-    Machine* previous_ = nullptr;
 };
 
 // Makes `machine` current on this thread for the life of the binding, without running a
