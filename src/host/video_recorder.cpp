@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <pthread.h>
 #include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
@@ -326,9 +327,27 @@ class VideoRecorder : public Recorder {
         }
     }
 
+    // A write that meets a closed pipe raises SIGPIPE on this thread: blocked for the write
+    // and taken back after, it never ends mode6, whatever the rest of the program does.
+    static ssize_t write_no_signal(int fd, std::span<const uint8_t> bytes) {
+        sigset_t pipe_signal, before;
+        sigemptyset(&pipe_signal);
+        sigaddset(&pipe_signal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+        ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
+        int error = errno;
+        if (wrote < 0 && error == EPIPE && !sigismember(&before, SIGPIPE)) {
+            struct timespec now {};
+            sigtimedwait(&pipe_signal, nullptr, &now);
+        }
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        errno = error;
+        return wrote;
+    }
+
     void put(std::span<const uint8_t> bytes) {
         while (!bytes.empty()) {
-            ssize_t wrote = ::write(to_ffmpeg_, bytes.data(), bytes.size());
+            ssize_t wrote = write_no_signal(to_ffmpeg_, bytes);
             if (wrote < 0) {
                 if (errno == EINTR) {
                     continue;

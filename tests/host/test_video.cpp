@@ -1,0 +1,234 @@
+// The video recorder with ffmpeg: the 60 fps timeline read back frame by frame, the
+// formats, and an ffmpeg that is missing or fails.
+#include "host/recorder.h"
+#include "host/render.h"
+#include "host/scale.h"
+#include "program/view_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double refresh_hz = 4'772'727.0 / 79'648.0;
+
+machine::Frame graphics_frame(uint64_t number) {
+    machine::Frame frame;
+    frame.number = number;
+    frame.seconds = static_cast<double>(number) / refresh_hz;
+    frame.mode = machine::mode_graphics_640x200;
+    frame.colour_select = 0x0F;
+    return frame;
+}
+
+// Thirty refreshes, changing at 7 and 20: half a second of show.
+std::vector<machine::Frame> clip() {
+    std::vector<machine::Frame> frames;
+    machine::Frame frame = graphics_frame(0);
+    for (uint64_t n = 0; n < 30; ++n) {
+        frame.number = n;
+        frame.seconds = static_cast<double>(n) / refresh_hz;
+        if (n == 7) {
+            std::fill_n(frame.memory.begin() + 80 * 10, 80, uint8_t{0xF0});
+        }
+        if (n == 20) {
+            frame.memory[0x2000 + 5] = 0x81;
+            frame.colour_select = 0x0E;
+        }
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+bool have_ffmpeg() {
+    return !view_test::find_program("ffmpeg").empty() &&
+           !view_test::find_program("ffprobe").empty();
+}
+
+class VideoRecorder : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!have_ffmpeg()) {
+            GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+        }
+    }
+
+    std::string record(const host::RecordOptions& options,
+                       const std::vector<machine::Frame>& frames) {
+        auto recorder = host::make_video_recorder(options);
+        if (std::string error = recorder->open(); !error.empty()) {
+            return error;
+        }
+        for (const machine::Frame& frame : frames) {
+            recorder->frame(frame);
+        }
+        if (!recorder->failure().empty()) {
+            return recorder->failure();
+        }
+        return recorder->finish();
+    }
+
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir_.path())) {
+            out.push_back(entry.path().filename().string());
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    view_test::TempDir dir_{
+        "video-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())};
+};
+
+// FFV1 is lossless: every decoded frame is exactly the picture the timeline puts there.
+TEST_F(VideoRecorder, LosslessVideoHoldsEachFrameAtSixtyFramesASecond) {
+    host::RecordOptions options;
+    options.path = dir_.path() / "clip.mkv";
+    options.square = true; // 1280x400 keeps the test small
+    std::vector<machine::Frame> frames = clip();
+    ASSERT_EQ(record(options, frames), "");
+    EXPECT_EQ(names(), std::vector<std::string>{"clip.mkv"});
+
+    view_test::Output decoded =
+        view_test::run({"ffmpeg", "-v", "error", "-i", options.path.string(), "-f", "rawvideo",
+                        "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    host::Size size = host::video_size_square;
+    std::size_t frame_bytes = static_cast<std::size_t>(size.width * size.height * 3);
+    ASSERT_EQ(decoded.out.size() % frame_bytes, 0u);
+    std::size_t count = decoded.out.size() / frame_bytes;
+    double end = frames.back().seconds + 1 / 59.92;
+    EXPECT_EQ(count, static_cast<std::size_t>(std::ceil(end * 60 - 1e-6)));
+
+    host::ScaleMap map = host::make_scale_map({640, 200}, size);
+    std::vector<uint8_t> want(frame_bytes);
+    for (std::size_t k = 0; k < count; ++k) {
+        // The newest frame at or before k / 60 s.
+        std::size_t shown = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            if (frames[i].seconds <= static_cast<double>(k) / 60 + 1e-9) {
+                shown = i;
+            }
+        }
+        host::scale_to_rgb(host::frame_image(frames[shown], host::Monitor::colour), map, want);
+        ASSERT_TRUE(
+            std::equal(want.begin(), want.end(),
+                       reinterpret_cast<const uint8_t*>(decoded.out.data()) + k * frame_bytes))
+            << "output frame " << k << " should show input frame " << shown;
+    }
+}
+
+struct Kind {
+    const char* name;
+    const char* codec;
+    const char* pixels;
+};
+
+class VideoFormat : public VideoRecorder, public testing::WithParamInterface<Kind> {};
+
+TEST_P(VideoFormat, PlaysForTheClipsLengthAt4By3) {
+    host::RecordOptions options;
+    options.path = dir_.path() / GetParam().name;
+    std::vector<machine::Frame> frames = clip();
+    ASSERT_EQ(record(options, frames), "");
+    view_test::Output probe =
+        view_test::run({"ffprobe", "-v", "error", "-show_entries",
+                        "stream=codec_name,width,height,pix_fmt:format=duration", "-of",
+                        "default=noprint_wrappers=1", options.path.string()});
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    EXPECT_NE(probe.out.find(std::string("codec_name=") + GetParam().codec), std::string::npos)
+        << probe.out;
+    EXPECT_NE(probe.out.find(std::string("pix_fmt=") + GetParam().pixels), std::string::npos)
+        << probe.out;
+    EXPECT_NE(probe.out.find("width=1280\nheight=960"), std::string::npos) << probe.out;
+    std::size_t at = probe.out.find("duration=");
+    ASSERT_NE(at, std::string::npos) << probe.out;
+    double duration = std::stod(probe.out.substr(at + 9));
+    EXPECT_NEAR(duration, frames.back().seconds + 1 / 59.92, 2.0 / 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, VideoFormat,
+                         testing::Values(Kind{"clip.mp4", "h264", "yuv420p"},
+                                         Kind{"clip.webm", "vp9", "yuv420p"},
+                                         Kind{"clip.mkv", "ffv1", ""}),
+                         [](const testing::TestParamInfo<Kind>& info) {
+                             return std::string(info.param.codec);
+                         });
+
+// Runs with PATH holding only `dir`, put back after.
+class PathOnly {
+  public:
+    explicit PathOnly(const fs::path& dir) {
+        const char* old = std::getenv("PATH");
+        saved_ = old ? old : "";
+        ::setenv("PATH", dir.c_str(), 1);
+    }
+    ~PathOnly() { ::setenv("PATH", saved_.c_str(), 1); }
+
+  private:
+    std::string saved_;
+};
+
+void write_script(const fs::path& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+TEST_F(VideoRecorder, WithoutFfmpegOpenSaysSoAndWritesNothing) {
+    fs::create_directories(dir_.path() / "bin");
+    host::RecordOptions options;
+    options.path = dir_.path() / "show.mp4";
+    PathOnly path(dir_.path() / "bin");
+    std::string error = host::make_video_recorder(options)->open();
+    EXPECT_NE(error.find("ffmpeg"), std::string::npos) << error;
+    EXPECT_EQ(names(), std::vector<std::string>{"bin"});
+}
+
+// An ffmpeg that lists its encoders but dies on the first frames: mode6 lives, says why,
+// and leaves no file that looks whole.
+TEST_F(VideoRecorder, AnFfmpegThatFailsIsReportedAndLeavesNoFile) {
+    fs::path bin = dir_.path() / "bin";
+    fs::create_directories(bin);
+    write_script(bin / "ffmpeg", "for a in \"$@\"; do last=\"$a\"; done\n"
+                                 "case \"$*\" in *-encoders*) echo ' V..... libx264 x'; "
+                                 "exit 0;; esac\n"
+                                 "head -c 100 >/dev/null; echo 'the disk is on fire' >&2; "
+                                 "echo half > \"$last\"; exit 3\n");
+    host::RecordOptions options;
+    options.path = dir_.path() / "show.mp4";
+    PathOnly path(bin);
+    auto recorder = host::make_video_recorder(options);
+    ASSERT_EQ(recorder->open(), "");
+    std::vector<machine::Frame> frames = clip();
+    for (const machine::Frame& frame : frames) {
+        recorder->frame(frame);
+    }
+    std::string failure = recorder->failure();
+    EXPECT_NE(failure.find("the disk is on fire"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("exit status 3"), std::string::npos) << failure;
+    EXPECT_NE(recorder->finish(), "");
+    recorder->abandon();
+    EXPECT_EQ(names(), std::vector<std::string>{"bin"});
+}
+
+TEST_F(VideoRecorder, AbandonedStopsFfmpegAndLeavesNothing) {
+    host::RecordOptions options;
+    options.path = dir_.path() / "show.webm";
+    auto recorder = host::make_video_recorder(options);
+    ASSERT_EQ(recorder->open(), "");
+    std::vector<machine::Frame> frames = clip();
+    for (std::size_t i = 0; i < 10; ++i) {
+        recorder->frame(frames[i]);
+    }
+    recorder->abandon();
+    EXPECT_TRUE(names().empty());
+}
+
+} // namespace
