@@ -1,5 +1,5 @@
 // The GIF recorder, fed made-up frames and read back with giflib's decoder.
-#include "gif_read.h"
+#include "host/gif_check.h"
 #include "host/recorder.h"
 #include "host/render.h"
 #include "host/scale.h"
