@@ -58,6 +58,16 @@ void draw_cube(Canvas& c, double cx, double cy, double size, int step) {
         }
         loop.push_back(loop.front());
         polyline(c, loop, 2, 1);
+        if (n.y < 0) {
+            // The lid is filled from its middle out to the edges just drawn.
+            double mx = 0;
+            double my = 0;
+            for (int i : faces[f]) {
+                mx += p[std::size_t(i)].x / 4;
+                my += p[std::size_t(i)].y / 4;
+            }
+            flood_fill(c, int(mx), int(my));
+        }
     }
 }
 

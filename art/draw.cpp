@@ -128,24 +128,16 @@ void fill_polygon(Canvas& c, const std::vector<Point>& pts, bool on) {
     }
 }
 
-Canvas outline(const Canvas& src) {
-    Canvas out(src.width(), src.height());
-    for (int y = 0; y < src.height(); ++y) {
-        for (int x = 0; x < src.width(); ++x) {
-            if (!src.get(x, y) && (src.get(x - 1, y) || src.get(x + 1, y) || src.get(x, y - 1) ||
-                                   src.get(x, y + 1))) {
-                out.set(x, y, true);
-            }
+void flood_fill(Canvas& c, int x, int y) {
+    std::vector<std::pair<int, int>> todo = {{x, y}};
+    while (!todo.empty()) {
+        const auto [px, py] = todo.back();
+        todo.pop_back();
+        if (!c.inside(px, py) || c.get(px, py)) {
+            continue;
         }
-    }
-    return out;
-}
-
-void invert_rect(Canvas& c, int x, int y, int w, int h) {
-    for (int j = y; j < y + h; ++j) {
-        for (int i = x; i < x + w; ++i) {
-            c.set(i, j, !c.get(i, j));
-        }
+        c.set(px, py, true);
+        todo.insert(todo.end(), {{px + 1, py}, {px - 1, py}, {px, py + 1}, {px, py - 1}});
     }
 }
 

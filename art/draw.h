@@ -37,8 +37,7 @@ void fill_polygon(Canvas& c, const std::vector<Point>& pts, bool on = true);
 
 bool in_ellipse(double x, double y, double cx, double cy, double rx, double ry);
 
-// Every pixel not set whose 4-neighbours include a set pixel of `src` (an outline).
-Canvas outline(const Canvas& src);
-void invert_rect(Canvas& c, int x, int y, int w, int h);
+// Sets the 4-connected area of unset pixels around (x, y).
+void flood_fill(Canvas& c, int x, int y);
 
 } // namespace art

@@ -29,6 +29,10 @@ void draw_mini_show(Canvas& c, int x, int y, int w, int h) {
     const int cx = x + (w - cw) / 2;
     fill_rect(c, cx, y + 17, cw, h - 19, false);
     frame_rect(c, cx, y + 17, cw, h - 19, 1, 1);
+    // And on it, this computer once more.
+    const int sx = cx + cw / 2 - 10;
+    frame_rect(c, sx, y + 21, 20, 8, 2, 1);
+    fill_rect(c, sx - 4, y + 30, 28, 3);
 }
 
 } // namespace
@@ -66,11 +70,12 @@ Canvas make_panel_d() {
         hline(c, dx + 6, dx + 51, uy + 10);
         fill_rect(c, dx + 24, uy + 12, 10, 2);
     }
-    fill_rect(c, ux + 10, uy + 6, 8, 8);
-    fill_rect(c, ux + 12, uy + 7, 4, 6, false);
+    for (int i = 0; i < 5; ++i) {
+        fill_rect(c, ux + 10 + i * 8, uy + 5, 2, 10);
+    }
 
     const TextStyle small{1.25, 0.75, 2, 1, 3};
-    draw_text_centred(c, mid, 87, "CGA MODE 6, 640 X 200", small);
+    draw_text_centred(c, mid, 87, "JUST AS IT RAN.", small);
     return c;
 }
 

@@ -13,7 +13,10 @@ Canvas make_tile();
 // screen pixel (x, y).
 void fill_wallpaper(Canvas& c, int x, int y);
 
-// The title band, 640 x 62, with the wallpaper tile in its top-left corner.
+// The title band, 640 x 62, with the wallpaper tile in its top-left corner: a box between
+// these pixel columns, the wallpaper either side of it.
+inline constexpr int title_box_x0 = 32;
+inline constexpr int title_box_x1 = 607;
 Canvas make_title_band();
 
 // The panels, each the size of its rectangle on the screen.

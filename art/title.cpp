@@ -10,7 +10,6 @@
 namespace art {
 namespace {
 
-constexpr int box_x = 32;
 constexpr int letters_y = 7;
 constexpr LetterStyle big{30, 12.0};
 constexpr int letter_gap = 12;
@@ -23,7 +22,8 @@ Canvas make_title_band() {
     Canvas band(layout::screen_w, layout::band_h);
     fill_wallpaper(band, 0, layout::band_screen_y);
 
-    const int w = layout::screen_w - 2 * box_x;
+    const int box_x = title_box_x0;
+    const int w = title_box_x1 - title_box_x0 + 1;
     fill_rect(band, box_x, 0, w, layout::band_h, false);
     frame_rect(band, box_x, 0, w, layout::band_h, 4, 2);
     frame_rect(band, box_x + 7, 3, w - 14, layout::band_h - 6, 2, 1);
@@ -39,7 +39,7 @@ Canvas make_title_band() {
         hline(band, tx + tw + 14, tx + tw + 14 + reach, y);
     }
     for (int s : slits) {
-        hline(band, box_x + 10, layout::screen_w - box_x - 11, letters_y + s, false);
+        hline(band, box_x + 10, title_box_x1 - 10, letters_y + s, false);
     }
 
     const TextStyle small{1.25, 0.75, 2, 1, 3};

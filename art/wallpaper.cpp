@@ -1,18 +1,22 @@
-// The wallpaper: upright stripes, thick and thin by turns.
+// The wallpaper: upright stripes with a dotted line between each two.
 //
-// The title band lands five rows below a tile boundary and the panels eleven rows below one,
-// so only a pattern that repeats every row lines up with them wherever they show it; the black
-// lines drawn across it later then cut every stripe and read clearly.
+// The title band lands five rows below a tile boundary, so the pattern repeats every five
+// rows: the band's edges then line up with the wallpaper around them. The black lines drawn
+// across it later fall on the rows between the dots and cut every stripe, so they read clearly.
 #include "layout.h"
 #include "pictures.h"
 
 namespace art {
 namespace {
 
-// A pair of stripes every 16 pixels: two pixels wide, then one pixel wide.
-bool stripe_at(int x) {
+// A stripe two pixels wide every 16 pixels, and half-way between, a dot every fifth row.
+bool wallpaper_at(int x, int y) {
     const int p = x % 16;
-    return p < 2 || p == 8;
+    return p < 2 || (p == 8 && y % 5 == 2);
+}
+
+int wrap(int v, int n) {
+    return ((v % n) + n) % n;
 }
 
 } // namespace
@@ -24,10 +28,9 @@ Canvas make_tile() {
 }
 
 void fill_wallpaper(Canvas& c, int x, int y) {
-    (void)y;
     for (int j = 0; j < c.height(); ++j) {
         for (int i = 0; i < c.width(); ++i) {
-            c.set(i, j, stripe_at(((x + i) % layout::tile_w + layout::tile_w) % layout::tile_w));
+            c.set(i, j, wallpaper_at(wrap(x + i, layout::tile_w), wrap(y + j, layout::tile_h)));
         }
     }
 }
