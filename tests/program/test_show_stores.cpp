@@ -231,7 +231,41 @@ std::vector<Recorded> record(const fs::path& pictures, const fs::path& out) {
     return frames;
 }
 
-void expect_frames_follow_the_model(const std::vector<Recorded>& frames, const Model& model) {
+// When each effect was first seen under way and first seen complete, in seconds.
+struct Phase {
+    double started = -1, ended = -1;
+};
+
+std::array<Phase, 6> expect_frames_follow_the_model(const std::vector<Recorded>& frames,
+                                                    const Model& model) {
+    std::array<std::size_t, 7> bounds{0,
+                                      model.after_wipe,
+                                      model.after_title,
+                                      model.after_lines,
+                                      model.after_panels,
+                                      model.after_panels,
+                                      model.stores.size()};
+    // A store that leaves its byte as it was cannot be seen: each effect is seen to start
+    // with its first visible store and to end with its last.
+    std::vector<std::size_t> visible;
+    Screen replay{};
+    Screen pause{};
+    for (std::size_t i = 0; i < model.stores.size(); ++i) {
+        if (i == model.after_panels) {
+            pause = replay;
+        }
+        if (replay[model.stores[i].offset] != model.stores[i].value) {
+            visible.push_back(i);
+        }
+        replay[model.stores[i].offset] = model.stores[i].value;
+    }
+    auto first_visible_from = [&](std::size_t b) {
+        return *std::lower_bound(visible.begin(), visible.end(), b);
+    };
+    auto after_last_visible_before = [&](std::size_t b) {
+        return *(std::lower_bound(visible.begin(), visible.end(), b) - 1) + 1;
+    };
+    std::array<Phase, 6> phases;
     Screen screen{};
     std::size_t done = 0;
     bool saw_pause = false;
@@ -245,15 +279,31 @@ void expect_frames_follow_the_model(const std::vector<Recorded>& frames, const M
             screen[model.stores[done].offset] = model.stores[done].value;
             ++done;
         }
-        ASSERT_EQ(screen, frame.memory)
+        EXPECT_EQ(screen, frame.memory)
             << "the frame at " << frame.seconds << " s is no state of the show";
-        saw_pause = saw_pause || done == model.after_panels;
+        if (screen != frame.memory) {
+            return phases;
+        }
+        saw_pause = saw_pause || screen == pause;
+        for (std::size_t p = 0; p < phases.size(); ++p) {
+            bool under_way = p == 4 ? done >= after_last_visible_before(bounds[p])
+                                    : done > first_visible_from(bounds[p]);
+            if (under_way && phases[p].started < 0) {
+                phases[p].started = frame.seconds;
+            }
+            bool complete = p == 4 ? done > first_visible_from(bounds[p + 1])
+                                   : done >= after_last_visible_before(bounds[p + 1]);
+            if (complete && phases[p].ended < 0) {
+                phases[p].ended = frame.seconds;
+            }
+        }
     }
     EXPECT_GT(mode6_frames, 100);
     EXPECT_TRUE(saw_pause) << "no frame shows the pause";
     EXPECT_EQ(done, model.stores.size()) << "the last mode-6 frame is not all black";
     EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](uint8_t b) { return b == 0; }));
     EXPECT_EQ(frames.back().mode, 3);
+    return phases;
 }
 
 TEST(ShowStores, ModelKeepsTheScriptsBoundaries) {
@@ -317,8 +367,24 @@ TEST(ShowStores, EveryFrameOfTheBundledShowIsAStateOfTheShow) {
     fs::path art = fs::path(MODE6_SOURCE_DIR) / "art";
     ASSERT_TRUE(fs::exists(art / "k1.cpr") && fs::exists(art / "k5.cpr"));
     fs::path out = fs::temp_directory_path() / "mode6-model-bundled";
-    expect_frames_follow_the_model(record(art, out),
-                                   show_model(decode(art / "k1.cpr"), decode(art / "k5.cpr")));
+    auto phases = expect_frames_follow_the_model(
+        record(art, out), show_model(decode(art / "k1.cpr"), decode(art / "k5.cpr")));
+    // The README's table of effect lengths at the default speed, from the first frame that
+    // shows an effect under way to the first that shows it complete; within two refreshes.
+    struct Length {
+        const char* name;
+        double starts, lasts;
+    };
+    const std::array<Length, 6> readme{{{"tile wipe", 3.39, 0.18},
+                                        {"title band", 3.74, 0.47},
+                                        {"scan lines", 4.22, 0.52},
+                                        {"panels and animation", 4.97, 0.13},
+                                        {"pause", 5.11, 5.44},
+                                        {"dissolve out", 10.55, 0.95}}};
+    for (std::size_t p = 0; p < phases.size(); ++p) {
+        EXPECT_NEAR(phases[p].started, readme[p].starts, 0.034) << readme[p].name;
+        EXPECT_NEAR(phases[p].ended - phases[p].started, readme[p].lasts, 0.034) << readme[p].name;
+    }
     fs::remove_all(out);
 }
 
