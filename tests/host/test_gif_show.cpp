@@ -59,6 +59,7 @@ view_test::Output mode6(const std::vector<std::string>& args, const fs::path& cw
 
 TEST(GifShow, HoldsEveryRecordedFrameAtItsTime) {
     view_test::TempDir dir("gif-show");
+    view_test::make_pattern_pictures(dir.path());
     view_test::Output frames = mode6({"--display", "none", "--record", "frames"}, dir.path());
     ASSERT_EQ(frames.status, 0) << frames.err;
     view_test::Output gif_run =

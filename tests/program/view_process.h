@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -198,6 +200,43 @@ inline Output run(const std::vector<std::string>& argv, const RunOptions& option
     ended.out = std::move(captured.out);
     ended.err = std::move(captured.err);
     return ended;
+}
+
+// Gives `dir` a k1.cpr and a k5.cpr of busy, asymmetric two-colour patterns (encoded by
+// cprtool), so every part of the show draws something a wrong pixel would show in. False
+// when cprtool is not there; the show then plays its bundled pictures.
+inline bool make_pattern_pictures(const fs::path& dir) {
+    fs::path cprtool = CPRTOOL_BINARY;
+    if (::access(cprtool.c_str(), X_OK) != 0) {
+        return false;
+    }
+    for (int picture : {1, 5}) {
+        std::string pbm = "P1\n640 200\n";
+        uint32_t noise = 12345u * static_cast<uint32_t>(picture);
+        for (int y = 0; y < 200; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                noise = noise * 1103515245u + 12345u;
+                bool checker = ((x / (8 + 8 * picture) + y / (5 + picture)) % 2) == 0;
+                bool disc =
+                    (x - 100 * picture) * (x - 100 * picture) + 9 * (y - 60) * (y - 60) < 90000;
+                bool speck = (noise >> 16) % 50 == 0;
+                pbm += (checker != disc) != speck ? '1' : '0';
+            }
+            pbm += '\n';
+        }
+        fs::path source = dir / ("k" + std::to_string(picture) + ".pbm");
+        if (std::FILE* file = std::fopen(source.c_str(), "w")) {
+            std::fwrite(pbm.data(), 1, pbm.size(), file);
+            std::fclose(file);
+        }
+        Output encoded = run({cprtool.string(), "encode", source.string(),
+                              (dir / ("k" + std::to_string(picture) + ".cpr")).string()});
+        fs::remove(source);
+        if (encoded.status != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A fresh empty directory under the system's temporary one, removed with the object.

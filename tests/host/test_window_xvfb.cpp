@@ -1,0 +1,364 @@
+// The show in a real SDL window on a virtual X server: the window's pixels, grabbed from
+// the server during the pause, are the recorded frame at the window's scale.
+#include "host/png_check.h"
+#include "host/scale.h"
+#include "program/view_process.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using view_test::Clock;
+
+// An X server of our own on a free display, gone with the object.
+class Xvfb {
+  public:
+    Xvfb() {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0) {
+            return;
+        }
+        pid_ = view_test::start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp", "-wr", "-noreset"},
+                                {}, ready[1]);
+        ::close(ready[1]);
+        std::string number;
+        struct pollfd in {
+            ready[0], POLLIN, 0
+        };
+        auto until = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < until && number.find('\n') == std::string::npos) {
+            if (::poll(&in, 1, 100) > 0) {
+                char c;
+                if (::read(ready[0], &c, 1) != 1) {
+                    break;
+                }
+                number += c;
+            }
+        }
+        ::close(ready[0]);
+        if (number.find('\n') != std::string::npos) {
+            display_ = ":" + number.substr(0, number.find('\n'));
+        }
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            view_test::wait(pid_, 10);
+        }
+    }
+    Xvfb(const Xvfb&) = delete;
+    Xvfb& operator=(const Xvfb&) = delete;
+    const std::string& display() const { return display_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<host::Rgb> pixels;
+    host::Rgb at(int x, int y) const {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                      static_cast<std::size_t>(x)];
+    }
+};
+
+// The whole screen, read from the server.
+Picture grab(const std::string& display) {
+    view_test::Output shot =
+        view_test::run({"import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"});
+    Picture picture;
+    std::istringstream header(shot.out);
+    std::string magic;
+    int maximum = 0;
+    header >> magic >> picture.width >> picture.height >> maximum;
+    if (magic != "P6" || maximum != 255) {
+        ADD_FAILURE() << "no screen grab: " << shot.err;
+        return {};
+    }
+    std::size_t at = static_cast<std::size_t>(header.tellg()) + 1;
+    std::size_t count = static_cast<std::size_t>(picture.width * picture.height);
+    if (shot.out.size() < at + 3 * count) {
+        ADD_FAILURE() << "a short screen grab";
+        return {};
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        picture.pixels.push_back({static_cast<uint8_t>(shot.out[at + 3 * i]),
+                                  static_cast<uint8_t>(shot.out[at + 3 * i + 1]),
+                                  static_cast<uint8_t>(shot.out[at + 3 * i + 2])});
+    }
+    return picture;
+}
+
+struct Geometry {
+    unsigned long id = 0;
+    int x = -1, y = -1, width = 0, height = 0;
+};
+
+// Where the window called mode6 is, from the server.
+Geometry find_window(const std::string& display) {
+    view_test::Output info = view_test::run({"xwininfo", "-display", display, "-name", "mode6"});
+    Geometry geometry;
+    std::smatch match;
+    auto number = [&](const char* pattern) {
+        return std::regex_search(info.out, match, std::regex(pattern)) ? std::stoi(match[1]) : -1;
+    };
+    if (std::regex_search(info.out, match, std::regex("Window id: (0x[0-9a-f]+)"))) {
+        geometry.id = std::stoul(match[1], nullptr, 16);
+    }
+    geometry.x = number("Absolute upper-left X: +(-?[0-9]+)");
+    geometry.y = number("Absolute upper-left Y: +(-?[0-9]+)");
+    geometry.width = number("Width: +([0-9]+)");
+    geometry.height = number("Height: +([0-9]+)");
+    return geometry;
+}
+
+struct Listed {
+    int number = 0;
+    double seconds = 0;
+    int mode = 0;
+};
+
+std::vector<Listed> read_index(const fs::path& dir) {
+    std::ifstream in(dir / "index.tsv");
+    std::string line;
+    std::getline(in, line);
+    std::vector<Listed> frames;
+    Listed listed;
+    while (in >> listed.number >> listed.seconds >> listed.mode) {
+        frames.push_back(listed);
+    }
+    return frames;
+}
+
+// The recorded frame as colours.
+Picture recorded(const fs::path& png) {
+    test_png::Read read = test_png::read_png(png);
+    EXPECT_TRUE(read.ok) << png;
+    Picture picture{read.image.width, read.image.height, {}};
+    for (uint8_t index : read.image.pixels) {
+        picture.pixels.push_back(read.image.palette.at(index));
+    }
+    return picture;
+}
+
+// Checks that `screen` shows `frame` scaled into `place`: exactly where a source pixel
+// covers the output pixel alone, and never outside the colours of its neighbours where
+// the linear step blends two. Returns the share of exact pixels.
+double compare(const Picture& screen, const SDL_Rect& place, const Picture& frame) {
+    std::size_t exact = 0, wrong = 0;
+    for (int y = 0; y < place.h; ++y) {
+        int sy = host::source_line(y, frame.height, place.h);
+        for (int x = 0; x < place.w; ++x) {
+            int sx = host::source_line(x, frame.width, place.w);
+            host::Rgb got = screen.at(place.x + x, place.y + y);
+            host::Rgb low{255, 255, 255}, high{0, 0, 0};
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    host::Rgb near = frame.at(std::clamp(sx + dx, 0, frame.width - 1),
+                                              std::clamp(sy + dy, 0, frame.height - 1));
+                    low = {std::min(low.r, near.r), std::min(low.g, near.g),
+                           std::min(low.b, near.b)};
+                    high = {std::max(high.r, near.r), std::max(high.g, near.g),
+                            std::max(high.b, near.b)};
+                }
+            }
+            auto within = [](uint8_t v, uint8_t lo, uint8_t hi) {
+                return v + 1 >= lo && v <= hi + 1;
+            };
+            if (got == frame.at(sx, sy)) {
+                ++exact;
+            } else if (!within(got.r, low.r, high.r) || !within(got.g, low.g, high.g) ||
+                       !within(got.b, low.b, high.b)) {
+                if (++wrong <= 5) {
+                    ADD_FAILURE() << "pixel " << x << "," << y << " of the picture is "
+                                  << int(got.r) << "," << int(got.g) << "," << int(got.b);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0u);
+    return static_cast<double>(exact) / (static_cast<double>(place.w) * place.h);
+}
+
+bool all_black(const Picture& screen, const SDL_Rect& area) {
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        for (int x = area.x; x < area.x + area.w; ++x) {
+            if (screen.at(x, y) != host::Rgb{}) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Resizes another client's window, as a window manager would: X lets any client do it.
+void resize(const std::string& display, unsigned long id, int width, int height) {
+    std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::setenv("DISPLAY", display.c_str(), 1);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<void*>(static_cast<uintptr_t>(id)));
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_SetWindowSize(window, width, height);
+    SDL_PumpEvents();
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    ::setenv("DISPLAY", old.c_str(), 1);
+}
+
+class WindowOnXvfb : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "import", "xwininfo"}) {
+            if (view_test::find_program(tool).empty()) {
+                GTEST_SKIP() << tool << " is not installed (packages xvfb, imagemagick, "
+                             << "x11-utils): the window cannot be tested";
+            }
+        }
+        xvfb_ = std::make_unique<Xvfb>();
+        ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
+
+        view_test::make_pattern_pictures(dir_.path());
+        // The show recorded without a display: where the pause is, and what it shows.
+        view_test::Output recorded = mode6({"--display", "none", "--record", "plain"}, {});
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        listed_ = read_index(dir_.path() / "plain");
+        ASSERT_GE(listed_.size(), 2u);
+        for (std::size_t i = 0; i + 1 < listed_.size(); ++i) {
+            double gap = listed_[i + 1].seconds - listed_[i].seconds;
+            if (listed_[i].mode == 6 && gap > pause_end_ - pause_start_) {
+                pause_frame_ = i;
+                pause_start_ = listed_[i].seconds;
+                pause_end_ = listed_[i + 1].seconds;
+            }
+        }
+        ASSERT_GT(pause_end_ - pause_start_, 3.0) << "no pause of the show found";
+    }
+
+    view_test::Output mode6(const std::vector<std::string>& args,
+                            std::vector<std::pair<std::string, std::string>> set) {
+        std::vector<std::string> argv{MODE6_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        view_test::RunOptions options;
+        options.cwd = dir_.path();
+        options.set = std::move(set);
+        options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
+        return view_test::run(argv, options);
+    }
+
+    // Plays the show in a window with `args`, calling `during` at each of `moments` (seconds
+    // from the start of the show); returns how it ended.
+    view_test::Output play(const std::vector<std::string>& args, const std::vector<double>& moments,
+                           const std::function<void(std::size_t)>& during) {
+        std::vector<std::string> argv{MODE6_BINARY};
+        argv.insert(argv.end(), args.begin(), args.end());
+        view_test::RunOptions options;
+        options.cwd = dir_.path();
+        options.set = {{"DISPLAY", xvfb_->display()}};
+        options.unset = {"WAYLAND_DISPLAY"};
+        int err = ::open((dir_.path() / "stderr.txt").c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        Clock::time_point start = Clock::now();
+        pid_t pid = view_test::start(argv, options, -1, err);
+        ::close(err);
+        EXPECT_GT(pid, 0);
+        for (std::size_t i = 0; i < moments.size(); ++i) {
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(moments[i])));
+            during(i);
+        }
+        view_test::Output ended = view_test::wait(pid, 120);
+        std::ifstream said(dir_.path() / "stderr.txt");
+        ended.err.assign(std::istreambuf_iterator<char>(said), {});
+        return ended;
+    }
+
+    view_test::TempDir dir_{"window"};
+    std::unique_ptr<Xvfb> xvfb_;
+    std::vector<Listed> listed_;
+    std::size_t pause_frame_ = 0;
+    double pause_start_ = 0, pause_end_ = 0;
+};
+
+TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
+    Picture screen;
+    Geometry window;
+    double moment = (pause_start_ + pause_end_) / 2;
+    view_test::Output ended =
+        play({"--scale", "1", "--no-aspect", "--record", "live"}, {moment}, [&](std::size_t) {
+            window = find_window(xvfb_->display());
+            screen = grab(xvfb_->display());
+        });
+    ASSERT_EQ(ended.status, 0) << ended.err;
+    ASSERT_EQ(window.width, 640);
+    ASSERT_EQ(window.height, 200);
+    ASSERT_FALSE(screen.pixels.empty());
+
+    // The live run made the same frames at the same times.
+    std::vector<Listed> live = read_index(dir_.path() / "live");
+    ASSERT_EQ(live.size(), listed_.size());
+    for (std::size_t i = 0; i < live.size(); ++i) {
+        EXPECT_EQ(live[i].number, listed_[i].number);
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%06zu.png", pause_frame_);
+    Picture frame = recorded(dir_.path() / "live" / name);
+    SDL_Rect place{window.x, window.y, 640, 200};
+    EXPECT_EQ(compare(screen, place, frame), 1.0);
+    // Exactly the window's size: the white root shows all round it.
+    for (int x = place.x - 1; x <= place.x + place.w; ++x) {
+        EXPECT_EQ(screen.at(x, place.y - 1), (host::Rgb{255, 255, 255}));
+        EXPECT_EQ(screen.at(x, place.y + place.h), (host::Rgb{255, 255, 255}));
+    }
+}
+
+TEST_F(WindowOnXvfb, ShowsItAt4By3AndLetterboxedWhenResized) {
+    Picture full, boxed;
+    Geometry window, resized;
+    double moment = pause_start_ + (pause_end_ - pause_start_) / 4;
+    double later = pause_start_ + (pause_end_ - pause_start_) * 3 / 4;
+    view_test::Output ended = play({"--scale", "1"}, {moment, later}, [&](std::size_t i) {
+        if (i == 0) {
+            window = find_window(xvfb_->display());
+            full = grab(xvfb_->display());
+            resize(xvfb_->display(), window.id, 900, 400);
+        } else {
+            resized = find_window(xvfb_->display());
+            boxed = grab(xvfb_->display());
+        }
+    });
+    ASSERT_EQ(ended.status, 0) << ended.err;
+    char name[32];
+    std::snprintf(name, sizeof name, "%06zu.png", pause_frame_);
+    Picture frame = recorded(dir_.path() / "plain" / name);
+
+    ASSERT_EQ(window.width, 640);
+    ASSERT_EQ(window.height, 480);
+    ASSERT_FALSE(full.pixels.empty());
+    // Rows repeated 2 or 3 times come out of the sharp scaling exact but at their edges.
+    EXPECT_GT(compare(full, {window.x, window.y, 640, 480}, frame), 0.5);
+
+    ASSERT_EQ(resized.width, 900);
+    ASSERT_EQ(resized.height, 400);
+    ASSERT_FALSE(boxed.pixels.empty());
+    // 4:3 in 900x400: 533x400 in the middle, black bars either side.
+    SDL_Rect place{resized.x + 183, resized.y, 533, 400};
+    EXPECT_TRUE(all_black(boxed, {resized.x, resized.y, 183, 400}));
+    EXPECT_TRUE(all_black(boxed, {place.x + place.w, resized.y, 900 - 183 - 533, 400}));
+    EXPECT_GT(compare(boxed, place, frame), 0.3);
+}
+
+} // namespace
