@@ -30,8 +30,6 @@ class Canvas {
     // Copies the w x h block at (sx, sy) of `src` to (x, y), clipped.
     void blit(const Canvas& src, int sx, int sy, int w, int h, int x, int y);
 
-    bool operator==(const Canvas&) const = default;
-
   private:
     std::size_t index(int x, int y) const { return std::size_t(y) * w_ + x; }
     int w_;

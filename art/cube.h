@@ -1,4 +1,4 @@
-// A wire cube seen from a little above, turned about its upright axis.
+// A wire cube with a solid lid, seen from a little above, turned about its upright axis.
 #pragma once
 
 #include "canvas.h"

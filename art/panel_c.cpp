@@ -37,8 +37,8 @@ Canvas make_panel_c() {
     fill_polygon(c, hills, false);
     polyline(c, std::vector<Point>(hills.begin() + 1, hills.end() - 1), 2, 1);
 
-    // The plain: lines running to a point on the horizon, crossed by lines that close up
-    // towards it.
+    // The plain: lines running towards a point beyond the horizon, crossed by lines that
+    // close up towards it.
     hline(c, left, right, horizon);
     const int vanish = horizon - 24;
     const int foot = c.height() - 5;

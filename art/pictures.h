@@ -7,7 +7,7 @@
 
 namespace art {
 
-// The wallpaper tile, 32 x 20; its pattern runs straight down, so it lines up at any row.
+// The wallpaper tile, 32 x 20; its pattern repeats every five rows, so the band lines up.
 Canvas make_tile();
 // Covers `c` with the wallpaper as it lies on the screen when `c`'s top-left pixel is
 // screen pixel (x, y).
@@ -16,7 +16,7 @@ void fill_wallpaper(Canvas& c, int x, int y);
 // The title band, 640 x 62, with the wallpaper tile in its top-left corner: a box between
 // these pixel columns, the wallpaper either side of it.
 inline constexpr int title_box_x0 = 32;
-inline constexpr int title_box_x1 = 607;
+inline constexpr int title_box_x1 = 609;
 Canvas make_title_band();
 
 // The panels, each the size of its rectangle on the screen.
