@@ -1,0 +1,113 @@
+// The whole show when its pictures or its memory fail it: no crash, the show's own
+// messages, and the exit status of each way out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+    std::vector<int> modes; // the recorded frames' video modes
+};
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Outcome play(const fs::path& dir, const std::string& options) {
+    fs::path frames = dir / "frames";
+    fs::remove_all(frames);
+    std::string command = std::string(MODE6_BINARY) + " --display none -C '" + dir.string() +
+                          "' --record '" + frames.string() + "' " + options + " >'" +
+                          (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
+    int raw = std::system(command.c_str());
+    Outcome outcome;
+    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    outcome.out = slurp(dir / "out");
+    outcome.err = slurp(dir / "err");
+    std::istringstream index(slurp(frames / "index.tsv"));
+    std::string line;
+    std::getline(index, line);
+    while (std::getline(index, line)) {
+        std::istringstream fields(line);
+        int number = 0, mode = 0;
+        double seconds = 0;
+        fields >> number >> seconds >> mode;
+        outcome.modes.push_back(mode);
+    }
+    return outcome;
+}
+
+class ShowFaults : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("mode6-faults-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        art = fs::path(MODE6_SOURCE_DIR) / "art";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void bundled(const char* name) { fs::copy_file(art / name, dir / name); }
+    void write(const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+    }
+    fs::path dir, art;
+};
+
+TEST_F(ShowFaults, MissingPictureIsNamedAndTheShowGoesOn) {
+    bundled("k1.cpr");
+    Outcome outcome = play(dir, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(outcome.err.find("k5.cpr"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.err.find("k1.cpr"), std::string::npos) << outcome.err;
+    ASSERT_FALSE(outcome.modes.empty());
+    EXPECT_EQ(outcome.modes.back(), 3);
+}
+
+TEST_F(ShowFaults, DamagedPicturesPrintTheDecodersMessage) {
+    write("k1.cpr", std::string("\xC2\x11\x22\x20", 4)); // two bytes, then an illegal operation
+    write("k5.cpr", std::string("\x41", 1));             // ends inside a literal's count
+    Outcome outcome = play(dir, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "UNCOMPRESS: Illegal data format count = 2\n");
+    EXPECT_EQ(outcome.modes.back(), 3);
+}
+
+TEST_F(ShowFaults, HeapTooSmallEndsInTheShapeTableWithStatusOne) {
+    bundled("k1.cpr");
+    bundled("k5.cpr");
+    // 1 KB has no room for the pictures or the title band; 60 KB fails at the panels.
+    for (const char* memory : {"1", "60"}) {
+        Outcome outcome = play(dir, std::string("--memory ") + memory);
+        EXPECT_EQ(outcome.status, 1) << memory;
+        EXPECT_EQ(outcome.out, "Error: INIT_SHAPE ( _fmalloc returned NULL )\n") << memory;
+        ASSERT_FALSE(outcome.modes.empty());
+        EXPECT_EQ(outcome.modes.back(), 6) << memory; // a fatal stop leaves the graphics mode
+    }
+}
+
+TEST_F(ShowFaults, PicturesThatAreNotFilesAreRefusedWithoutHanging) {
+    fs::create_directory(dir / "k1.cpr");
+    fs::create_symlink(dir / "nowhere", dir / "k5.cpr");
+    Outcome outcome = play(dir, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.err.find("k1.cpr"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("k5.cpr"), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.modes.back(), 3);
+}
+
+} // namespace
