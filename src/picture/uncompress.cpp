@@ -112,11 +112,18 @@ int16_t UNCOMPRESS(std::span<const uint8_t> source, uint8_t* buffer) {
             return count;
         }
 
-        std::size_t count_bytes = 1;
-        if (kind == op_long_literal || kind == op_long_run) {
+        std::size_t count_bytes = 0;
+        switch (kind) {
+        case op_literal:
+        case op_run:
+            count_bytes = 1;
+            break;
+        case op_long_literal:
+        case op_long_run:
             count_bytes = 2;
-        } else if (kind == op_short_literal) {
-            count_bytes = 0;
+            break;
+        case op_short_literal:
+            break;
         }
         if (source.size() - at < count_bytes) {
             charge_operation(0);

@@ -27,7 +27,11 @@ namespace {
 
 constexpr int32_t unreachable = std::numeric_limits<int32_t>::max() / 2;
 
-// The least key over a window of positions whose edges both only move right.
+// The least key over several nested windows of positions that share their right edge, the
+// newest position, and whose left edges only move right. One queue of rising keys serves
+// them all: an entry that a newer, no larger key outdoes in the widest window is outdone in
+// every narrower one too. Its storage is sized once, as a parse runs thousands of them.
+template <std::size_t edges>
 class WindowMin {
   public:
     struct Entry {
@@ -35,25 +39,34 @@ class WindowMin {
         int32_t key;
     };
 
-    // Positions arrive in increasing order.
+    explicit WindowMin(std::size_t capacity) : entries_(capacity) {}
+
+    // Positions arrive in increasing order, at most `capacity` of them.
     void push(int32_t position, int32_t key) {
-        while (entries_.size() > head_ && entries_.back().key >= key) {
-            entries_.pop_back();
+        std::size_t live = *std::min_element(heads_.begin(), heads_.end());
+        while (tail_ > live && entries_[tail_ - 1].key >= key) {
+            --tail_;
         }
-        entries_.push_back({position, key});
+        for (std::size_t& head : heads_) {
+            head = std::min(head, tail_);
+        }
+        entries_[tail_++] = {position, key};
     }
 
-    // The entry of least key among those at `first` or later; `first` never decreases.
-    const Entry* least_from(int32_t first) {
-        while (head_ < entries_.size() && entries_[head_].position < first) {
-            ++head_;
+    // The entry of least key among those at `first` or later in window `edge`, whose
+    // `first` never decreases.
+    const Entry* least_from(std::size_t edge, int32_t first) {
+        std::size_t& head = heads_[edge];
+        while (head < tail_ && entries_[head].position < first) {
+            ++head;
         }
-        return head_ < entries_.size() ? &entries_[head_] : nullptr;
+        return head < tail_ ? &entries_[head] : nullptr;
     }
 
   private:
     std::vector<Entry> entries_;
-    std::size_t head_ = 0;
+    std::array<std::size_t, edges> heads_{};
+    std::size_t tail_ = 0;
 };
 
 // How the best encoding of the first j bytes ends: an operation from `from`, a literal
@@ -114,25 +127,23 @@ std::vector<uint8_t> encode_sequence(std::span<const uint8_t> s) {
     std::vector<int32_t> dist(s.size() + 1, unreachable);
     std::vector<Step> step(s.size() + 1);
 
-    std::array<WindowMin, std::size(literal_widths)> literals;
-    // For each pattern length L, one window per chain of positions congruent modulo L: for
-    // runs of at most 255 repeats and for runs of any count.
-    std::array<std::vector<WindowMin>, pattern_max + 1> short_runs;
-    std::array<std::vector<WindowMin>, pattern_max + 1> long_runs;
+    // Literals of each width: the least dist[i] - i over the last 31, 255 or 65,535 i.
+    WindowMin<std::size(literal_widths)> literals(s.size() + 1);
+    // For each pattern length L, one queue per chain of positions congruent modulo L, its
+    // narrow window for runs of at most 255 repeats, its wide one for any count.
+    constexpr std::size_t narrow = 0;
+    constexpr std::size_t wide = 1;
+    std::array<std::vector<WindowMin<2>>, pattern_max + 1> runs;
+    for (std::size_t L = 1; L <= pattern_max; ++L) {
+        runs[L].assign(L, WindowMin<2>(s.size() / L + 1));
+    }
     // matches[L]: how many bytes just before j each equal the byte L before them.
     std::array<int32_t, pattern_max + 1> matches{};
-    for (std::size_t L = 1; L <= pattern_max; ++L) {
-        short_runs[L].resize(L);
-        long_runs[L].resize(L);
-    }
 
     auto settle = [&](int32_t j) {
-        for (WindowMin& window : literals) {
-            window.push(j, dist[j] - j);
-        }
+        literals.push(j, dist[j] - j);
         for (int32_t L = 1; L <= static_cast<int32_t>(pattern_max); ++L) {
-            short_runs[L][j % L].push(j, dist[j]);
-            long_runs[L][j % L].push(j, dist[j]);
+            runs[L][j % L].push(j, dist[j]);
         }
     };
 
@@ -141,8 +152,8 @@ std::vector<uint8_t> encode_sequence(std::span<const uint8_t> s) {
     for (int32_t j = 1; j <= n; ++j) {
         int32_t best = unreachable;
         Step how;
-        for (std::size_t w = 0; w < literals.size(); ++w) {
-            const WindowMin::Entry* e = literals[w].least_from(j - literal_widths[w].longest);
+        for (std::size_t w = 0; w < std::size(literal_widths); ++w) {
+            const auto* e = literals.least_from(w, j - literal_widths[w].longest);
             if (e != nullptr && e->key + j + literal_widths[w].header < best) {
                 best = e->key + j + literal_widths[w].header;
                 how = {e->position, 0};
@@ -153,14 +164,14 @@ std::vector<uint8_t> encode_sequence(std::span<const uint8_t> s) {
             matches[L] = t >= L && s[t] == s[t - L] ? matches[L] + 1 : 0;
             // Bytes j - matches - L to j have period L: that many whole repeats end at j.
             int32_t repeats = (matches[L] + L) / L;
-            int32_t chain = j % L;
-            int32_t short_first = j - std::min<int32_t>(repeats, run_repeats_max) * L;
-            const WindowMin::Entry* e = short_runs[L][chain].least_from(short_first);
+            WindowMin<2>& chain = runs[L][j % L];
+            int32_t narrow_first = j - std::min<int32_t>(repeats, run_repeats_max) * L;
+            const auto* e = chain.least_from(narrow, narrow_first);
             if (e != nullptr && e->key + 2 + L < best) {
                 best = e->key + 2 + L;
                 how = {e->position, static_cast<uint8_t>(L)};
             }
-            e = long_runs[L][chain].least_from(j - repeats * L);
+            e = chain.least_from(wide, j - repeats * L);
             if (e != nullptr && e->key + 3 + L < best) {
                 best = e->key + 3 + L;
                 how = {e->position, static_cast<uint8_t>(L)};

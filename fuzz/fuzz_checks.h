@@ -1,0 +1,171 @@
+// What the fuzz targets check for one input; the suite replays the seeds through the same
+// functions. Each returns an empty string when all is well, else what went wrong.
+#pragma once
+
+#include "cprtool/encoder.h"
+#include "cprtool/picture.h"
+#include "cprtool/stream_check.h"
+#include "machine/machine.h"
+#include "picture/load_file.h"
+#include "picture/uncompress.h"
+#include "screen/rows.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// A directory for the input file, made once per process and removed at its end.
+inline const std::filesystem::path& scratch_directory() {
+    static const std::filesystem::path directory = [] {
+        char name[] = "/tmp/mode6-fuzz-XXXXXX";
+        if (mkdtemp(name) == nullptr) {
+            std::abort();
+        }
+        static std::filesystem::path made = name;
+        std::atexit([] { std::filesystem::remove_all(made); });
+        return made;
+    }();
+    return directory;
+}
+
+inline std::FILE* quiet_console() {
+    static std::FILE* console = std::fopen("/dev/null", "w");
+    return console;
+}
+
+// The file goes through LOAD_FILE and the show's decoder, twice over buffers that start
+// all zero and all ones, so that the bytes written show as the bytes the two agree on. The
+// stream checker walks the same block as a second opinion.
+inline std::string check_decode(std::span<const uint8_t> file) {
+    const std::filesystem::path path = scratch_directory() / "k1.cpr";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(file.data()),
+                  static_cast<std::streamsize>(file.size()));
+    }
+    machine::Config config;
+    config.directory = scratch_directory();
+    config.console = quiet_console();
+    machine::Machine pc(config);
+    machine::Bind bind(pc);
+    INIT_ROWS();
+
+    file_block block;
+    if (LOAD_FILE("k1.cpr", block) != 1) {
+        return "LOAD_FILE did not open the file";
+    }
+    if (block.size() != file.size() % 65'536 ||
+        !std::equal(block.begin(), block.end(), file.begin())) {
+        return "the file block is not the file's first (length mod 65,536) bytes";
+    }
+    uint8_t* zeros = machine::heap_alloc(picture_bytes);
+    uint8_t* ones = machine::heap_alloc(picture_bytes);
+    std::memset(ones, 0xFF, picture_bytes);
+    int16_t count = UNCOMPRESS(block, zeros);
+    if (UNCOMPRESS(block, ones) != count) {
+        return "two decodes of one stream return different counts";
+    }
+    for (std::size_t gap : {std::size_t{8'000}, std::size_t{16'192}}) {
+        for (std::size_t i = gap; i < gap + 192; ++i) {
+            if (zeros[i] != 0x00 || ones[i] != 0xFF) {
+                return "a byte outside the picture was written: " + std::to_string(i);
+            }
+        }
+    }
+
+    std::vector<uint8_t> walked;
+    cprtool::StreamReport report = cprtool::check_stream(block, &walked);
+    bool surplus = report.verdict == cprtool::Verdict::surplus_output;
+    if (!surplus && count != report.count) {
+        return "the decoder returns " + std::to_string(count) + ", the checker " +
+               std::to_string(report.count);
+    }
+    // The decoder's output position only moves on, so what it wrote is a prefix of the
+    // picture in stream order; up to the checker's stop it holds what the checker read.
+    std::size_t written = 0;
+    bool ended = false;
+    for (std::size_t k = 0; k < cprtool::picture_size; ++k) {
+        std::size_t at = cprtool::layout_offset(k % 200) + k / 200;
+        bool agree = zeros[at] == ones[at];
+        if (agree && ended) {
+            return "picture byte " + std::to_string(k) + " written after a gap";
+        }
+        if (!agree) {
+            ended = true;
+        } else {
+            if (k < walked.size() && zeros[at] != walked[k]) {
+                return "picture byte " + std::to_string(k) + " differs from the checker's";
+            }
+            ++written;
+        }
+    }
+    // Past surplus output the decoder goes on where the checker stops.
+    if (surplus ? written < walked.size() : written != walked.size()) {
+        return "the decoder wrote " + std::to_string(written) + " bytes, the checker " +
+               std::to_string(walked.size());
+    }
+    return "";
+}
+
+// A picture built from fuzz input: a byte below 80h copies the next (byte + 1) input bytes;
+// a byte of 80h or more repeats the last (bits 3-0 + 1) bytes of the picture so far for
+// (next byte + 1) << (bits 6-4) bytes. The picture ends in zeros where the input runs out.
+inline cprtool::Picture picture_from(std::span<const uint8_t> input) {
+    std::vector<uint8_t> s;
+    std::size_t at = 0;
+    while (at < input.size() && s.size() < cprtool::picture_size) {
+        uint8_t b = input[at++];
+        if (b < 0x80) {
+            for (std::size_t n = 0; n <= b && at < input.size(); ++n) {
+                s.push_back(input[at++]);
+            }
+        } else if (at < input.size()) {
+            std::size_t period = (b & 0x0F) + 1u;
+            std::size_t length = (input[at++] + 1u) << ((b >> 4) & 7);
+            if (s.size() < period) {
+                s.resize(period);
+            }
+            std::size_t from = s.size() - period;
+            for (std::size_t n = 0; n < length && s.size() < cprtool::picture_size; ++n) {
+                s.push_back(s[from + n % period]);
+            }
+        }
+    }
+    s.resize(cprtool::picture_size);
+    return cprtool::from_stream_order(s);
+}
+
+// Encoding gives a complete picture no larger than one long literal, which the show's
+// decoder turns back into the picture.
+inline std::string check_encode(std::span<const uint8_t> input) {
+    cprtool::Picture picture = picture_from(input);
+    std::vector<uint8_t> stream = cprtool::encode_picture(picture);
+    if (stream.size() > cprtool::literal_stream_size(cprtool::picture_size)) {
+        return "the stream is larger than one long literal: " + std::to_string(stream.size());
+    }
+    cprtool::StreamReport report = cprtool::check_stream(stream);
+    if (report.verdict != cprtool::Verdict::complete || report.trailing != 0) {
+        return "the stream is not exactly a complete picture: " + cprtool::describe_verdict(report);
+    }
+    machine::Machine pc{machine::Config{}};
+    machine::Bind bind(pc);
+    INIT_ROWS();
+    std::vector<uint8_t> buffer(picture_bytes);
+    if (UNCOMPRESS(stream, buffer.data()) != 16'000) {
+        return "the decoder does not count 16,000 bytes";
+    }
+    if (cprtool::from_screen_layout(std::span<const uint8_t, cprtool::buffer_size>(
+            buffer.data(), cprtool::buffer_size)) != picture) {
+        return "the stream does not decode to the picture";
+    }
+    return "";
+}
+
+} // namespace fuzz

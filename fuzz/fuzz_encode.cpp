@@ -1,0 +1,14 @@
+// Fuzz target: any picture through the encoder and back through the show's decoder.
+#include "fuzz_checks.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string fault = fuzz::check_encode(std::span<const uint8_t>(data, size));
+    if (!fault.empty()) {
+        std::fprintf(stderr, "fuzz_encode: %s\n", fault.c_str());
+        std::abort();
+    }
+    return 0;
+}
