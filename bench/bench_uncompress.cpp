@@ -1,0 +1,116 @@
+// The decoder on a drawn picture and on its worst cases, beside memset and memcpy of a
+// picture's 16,000 bytes as the limit.
+#include "picture_scenes.h"
+
+#include "cprtool/encoder.h"
+#include "machine/machine.h"
+#include "picture/uncompress.h"
+#include "screen/rows.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void decode(benchmark::State& state, const Bytes& stream) {
+    machine::Machine pc{machine::Config{}};
+    machine::Bind bind(pc);
+    INIT_ROWS();
+    std::vector<uint8_t> buffer(picture_bytes);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(UNCOMPRESS(stream, buffer.data()));
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16'000);
+    state.counters["stream_bytes"] = static_cast<double>(stream.size());
+}
+
+Bytes all_literals() {
+    Bytes s{0x60, 0x80, 0x3E};
+    for (int i = 0; i < 16'000; ++i) {
+        s.push_back(static_cast<uint8_t>(i));
+    }
+    return s;
+}
+
+Bytes one_byte_runs() {
+    Bytes s;
+    for (int i = 0; i < 16'000; ++i) {
+        s.insert(s.end(), {0x81, 0x01, static_cast<uint8_t>(i)});
+    }
+    return s;
+}
+
+// 1,066 runs of one fifteen-byte pattern each, then ten bytes.
+Bytes fifteen_byte_runs() {
+    Bytes s;
+    for (int i = 0; i < 1'066; ++i) {
+        s.insert(s.end(), {0x8F, 0x01});
+        for (int k = 0; k < 15; ++k) {
+            s.push_back(static_cast<uint8_t>(i + k));
+        }
+    }
+    s.push_back(0xCA);
+    s.insert(s.end(), 10, 0x55);
+    return s;
+}
+
+// One long run of a fifteen-byte pattern over the whole picture, then ten bytes.
+Bytes fifteen_byte_pattern() {
+    Bytes s{0xAF, 1'066 & 0xFF, 1'066 >> 8};
+    for (int k = 0; k < 15; ++k) {
+        s.push_back(static_cast<uint8_t>(k * 17));
+    }
+    s.push_back(0xCA);
+    s.insert(s.end(), 10, 0x55);
+    return s;
+}
+
+void BM_UncompressScene(benchmark::State& state) {
+    decode(state, cprtool::encode_picture(bench_pictures::scene()));
+}
+void BM_UncompressAllLiterals(benchmark::State& state) {
+    decode(state, all_literals());
+}
+void BM_UncompressOneByteRuns(benchmark::State& state) {
+    decode(state, one_byte_runs());
+}
+void BM_UncompressFifteenByteRuns(benchmark::State& state) {
+    decode(state, fifteen_byte_runs());
+}
+void BM_UncompressFifteenBytePattern(benchmark::State& state) {
+    decode(state, fifteen_byte_pattern());
+}
+
+void BM_Memset16000(benchmark::State& state) {
+    std::vector<uint8_t> buffer(16'000);
+    uint8_t value = 0;
+    for (auto _ : state) {
+        std::memset(buffer.data(), value++, buffer.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16'000);
+}
+
+void BM_Memcpy16000(benchmark::State& state) {
+    std::vector<uint8_t> from(16'000, 0x5A), to(16'000);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16'000);
+}
+
+} // namespace
+
+BENCHMARK(BM_UncompressScene);
+BENCHMARK(BM_UncompressAllLiterals);
+BENCHMARK(BM_UncompressOneByteRuns);
+BENCHMARK(BM_UncompressFifteenByteRuns);
+BENCHMARK(BM_UncompressFifteenBytePattern);
+BENCHMARK(BM_Memset16000);
+BENCHMARK(BM_Memcpy16000);
