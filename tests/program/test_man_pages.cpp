@@ -1,0 +1,72 @@
+// The man pages and --help tell of the same options and exit statuses.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace {
+
+std::string output_of(const std::string& command) {
+    std::string text;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return text;
+    }
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        text.append(buffer, n);
+    }
+    ::pclose(pipe);
+    return text;
+}
+
+// The man page as plain text: troff's escaped hyphens and font changes taken out.
+std::string man_page(const char* name) {
+    std::ifstream in(std::filesystem::path(MODE6_SOURCE_DIR) / "man" / name);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
+    return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+}
+
+std::set<std::string> long_options(const std::string& text) {
+    std::set<std::string> found;
+    std::regex option(R"(--[a-z][a-z-]+)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
+         it != std::sregex_iterator(); ++it) {
+        found.insert(it->str());
+    }
+    return found;
+}
+
+TEST(ManPages, Mode6AndItsHelpNameTheSameOptions) {
+    std::string help = output_of(std::string(MODE6_BINARY) + " --help");
+    std::string man = man_page("mode6.1");
+    ASSERT_FALSE(help.empty());
+    EXPECT_EQ(long_options(help), long_options(man));
+    for (const char* status : {"130", "143", ".B 0", ".B 1", ".B 2"}) {
+        EXPECT_NE(man.find(status), std::string::npos) << status;
+    }
+}
+
+TEST(ManPages, CprtoolNamesEveryCommandItsHelpNames) {
+    std::string help = output_of(std::string(CPRTOOL_BINARY) + " --help");
+    std::string man = man_page("cprtool.1");
+    ASSERT_FALSE(help.empty());
+    for (const char* command : {"encode", "decode", "check"}) {
+        EXPECT_NE(help.find(command), std::string::npos) << command;
+        EXPECT_NE(man.find(std::string(".B cprtool ") + command), std::string::npos) << command;
+        std::string sub = output_of(std::string(CPRTOOL_BINARY) + " " + command + " --help");
+        for (const char* extension : {".png", ".pbm", ".bin"}) {
+            if (sub.find(extension) != std::string::npos) {
+                EXPECT_NE(man.find(extension), std::string::npos) << command << extension;
+            }
+        }
+    }
+}
+
+} // namespace
