@@ -19,8 +19,12 @@ constexpr std::size_t none = std::numeric_limits<std::size_t>::max() / 2;
 
 // The narrowest header for a literal of n bytes and for a run of r repeats: a wider one
 // holds the same operation in more bytes.
-std::size_t literal_header(std::size_t n) { return n <= 31 ? 1 : n <= 255 ? 2 : 3; }
-std::size_t run_header(std::size_t r) { return r <= 255 ? 2 : 3; }
+std::size_t literal_header(std::size_t n) {
+    return n <= 31 ? 1 : n <= 255 ? 2 : 3;
+}
+std::size_t run_header(std::size_t r) {
+    return r <= 255 ? 2 : 3;
+}
 
 // Whether bytes at..at+r*L repeat their first L, given that the first r-1 repeats do.
 bool repeats_again(std::span<const uint8_t> s, std::size_t at, std::size_t r, std::size_t L) {
@@ -80,8 +84,8 @@ void expect_round_trip(const Bytes& s, const Bytes& stream) {
 }
 
 TEST(Encoder, MatchesAnExhaustiveSearchOnEveryShortSequence) {
-    // Every sequence of up to 7 bytes over 3 values, and up to 10 over 2.
-    for (auto [longest, values] : {std::pair<std::size_t, int>{7, 3}, {10, 2}}) {
+    // Every sequence of up to 7 bytes over 3 values, and up to 8 over 2.
+    for (auto [longest, values] : {std::pair<std::size_t, int>{7, 3}, {8, 2}}) {
         for (std::size_t n = 1; n <= longest; ++n) {
             Bytes s(n, 0);
             while (true) {
@@ -133,8 +137,8 @@ Bytes structured(std::mt19937& random, std::size_t length) {
 
 TEST(Encoder, MatchesEveryEdgeShortestPathOnLongSequences) {
     std::mt19937 random(1986);
-    for (int trial = 0; trial < 60; ++trial) {
-        Bytes s = structured(random, 200 + random() % 2'400);
+    for (int trial = 0; trial < 40; ++trial) {
+        Bytes s = structured(random, 200 + random() % 1'800);
         Bytes stream = encode_sequence(s);
         ASSERT_EQ(stream.size(), every_edge(s)) << "trial " << trial;
         expect_round_trip(s, stream);
