@@ -142,7 +142,7 @@ int16_t UNCOMPRESS(std::span<const uint8_t> source, uint8_t* buffer) {
         int32_t written = 0;
         if (kind == op_run || kind == op_long_run) {
             std::size_t length = op & pattern_mask;
-            uint32_t total = uint32_t{number} * length;
+            uint32_t total = uint32_t{number} * static_cast<uint32_t>(length);
             count = grow(count, total);
             if (source.size() - at < length) {
                 charge_operation(0); // the pattern is cut: nothing to repeat
