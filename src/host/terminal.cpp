@@ -43,8 +43,9 @@ constexpr int usual_cell_width = 10, usual_cell_height = 20;
 
 // Alternate screen on, cursor hidden, no line wrap, cleared.
 constexpr std::string_view take_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[2J";
-// Colours reset, wrap and cursor back, alternate screen off.
-constexpr char restore_sequence[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Colours reset, wrap back, alternate screen off, then the cursor shown (some terminals
+// bring back with the main screen the cursor state it was left in).
+constexpr char restore_sequence[] = "\x1b[0m\x1b[?7h\x1b[?1049l\x1b[?25h";
 constexpr std::string_view clear_sequence = "\x1b[0m\x1b[2J";
 
 // What the safety net needs, kept where a signal handler can reach it.

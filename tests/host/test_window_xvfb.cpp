@@ -124,24 +124,6 @@ Geometry find_window(const std::string& display) {
     return geometry;
 }
 
-struct Listed {
-    int number = 0;
-    double seconds = 0;
-    int mode = 0;
-};
-
-std::vector<Listed> read_index(const fs::path& dir) {
-    std::ifstream in(dir / "index.tsv");
-    std::string line;
-    std::getline(in, line);
-    std::vector<Listed> frames;
-    Listed listed;
-    while (in >> listed.number >> listed.seconds >> listed.mode) {
-        frames.push_back(listed);
-    }
-    return frames;
-}
-
 // The recorded frame as colours.
 Picture recorded(const fs::path& png) {
     test_png::Read read = test_png::read_png(png);
@@ -235,17 +217,10 @@ class WindowOnXvfb : public testing::Test {
         // The show recorded without a display: where the pause is, and what it shows.
         view_test::Output recorded = mode6({"--display", "none", "--record", "plain"}, {});
         ASSERT_EQ(recorded.status, 0) << recorded.err;
-        listed_ = read_index(dir_.path() / "plain");
+        listed_ = view_test::read_index(dir_.path() / "plain");
         ASSERT_GE(listed_.size(), 2u);
-        for (std::size_t i = 0; i + 1 < listed_.size(); ++i) {
-            double gap = listed_[i + 1].seconds - listed_[i].seconds;
-            if (listed_[i].mode == 6 && gap > pause_end_ - pause_start_) {
-                pause_frame_ = i;
-                pause_start_ = listed_[i].seconds;
-                pause_end_ = listed_[i + 1].seconds;
-            }
-        }
-        ASSERT_GT(pause_end_ - pause_start_, 3.0) << "no pause of the show found";
+        pause_ = view_test::find_pause(listed_);
+        ASSERT_GT(pause_.end - pause_.start, 3.0) << "no pause of the show found";
     }
 
     view_test::Output mode6(const std::vector<std::string>& args,
@@ -288,15 +263,14 @@ class WindowOnXvfb : public testing::Test {
 
     view_test::TempDir dir_{"window"};
     std::unique_ptr<Xvfb> xvfb_;
-    std::vector<Listed> listed_;
-    std::size_t pause_frame_ = 0;
-    double pause_start_ = 0, pause_end_ = 0;
+    std::vector<view_test::Listed> listed_;
+    view_test::Pause pause_;
 };
 
 TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
     Picture screen;
     Geometry window;
-    double moment = (pause_start_ + pause_end_) / 2;
+    double moment = pause_.at(0.5);
     view_test::Output ended =
         play({"--scale", "1", "--no-aspect", "--record", "live"}, {moment}, [&](std::size_t) {
             window = find_window(xvfb_->display());
@@ -308,13 +282,13 @@ TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
     ASSERT_FALSE(screen.pixels.empty());
 
     // The live run made the same frames at the same times.
-    std::vector<Listed> live = read_index(dir_.path() / "live");
+    std::vector<view_test::Listed> live = view_test::read_index(dir_.path() / "live");
     ASSERT_EQ(live.size(), listed_.size());
     for (std::size_t i = 0; i < live.size(); ++i) {
         EXPECT_EQ(live[i].number, listed_[i].number);
     }
     char name[32];
-    std::snprintf(name, sizeof name, "%06zu.png", pause_frame_);
+    std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
     Picture frame = recorded(dir_.path() / "live" / name);
     SDL_Rect place{window.x, window.y, 640, 200};
     EXPECT_EQ(compare(screen, place, frame), 1.0);
@@ -328,21 +302,24 @@ TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
 TEST_F(WindowOnXvfb, ShowsItAt4By3AndLetterboxedWhenResized) {
     Picture full, boxed;
     Geometry window, resized;
-    double moment = pause_start_ + (pause_end_ - pause_start_) / 4;
-    double later = pause_start_ + (pause_end_ - pause_start_) * 3 / 4;
-    view_test::Output ended = play({"--scale", "1"}, {moment, later}, [&](std::size_t i) {
-        if (i == 0) {
-            window = find_window(xvfb_->display());
-            full = grab(xvfb_->display());
-            resize(xvfb_->display(), window.id, 900, 400);
-        } else {
-            resized = find_window(xvfb_->display());
-            boxed = grab(xvfb_->display());
-        }
-    });
+    double moment = pause_.at(0.25);
+    double later = pause_.at(0.75);
+    view_test::Output alone = mode6({"--display", "none", "--record", "alone.gif"}, {});
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    view_test::Output ended =
+        play({"--scale", "1", "--record", "live.gif"}, {moment, later}, [&](std::size_t i) {
+            if (i == 0) {
+                window = find_window(xvfb_->display());
+                full = grab(xvfb_->display());
+                resize(xvfb_->display(), window.id, 900, 400);
+            } else {
+                resized = find_window(xvfb_->display());
+                boxed = grab(xvfb_->display());
+            }
+        });
     ASSERT_EQ(ended.status, 0) << ended.err;
     char name[32];
-    std::snprintf(name, sizeof name, "%06zu.png", pause_frame_);
+    std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
     Picture frame = recorded(dir_.path() / "plain" / name);
 
     ASSERT_EQ(window.width, 640);
@@ -359,6 +336,14 @@ TEST_F(WindowOnXvfb, ShowsItAt4By3AndLetterboxedWhenResized) {
     EXPECT_TRUE(all_black(boxed, {resized.x, resized.y, 183, 400}));
     EXPECT_TRUE(all_black(boxed, {place.x + place.w, resized.y, 900 - 183 - 533, 400}));
     EXPECT_GT(compare(boxed, place, frame), 0.3);
+
+    // Recording beside a live window makes the same file as recording alone.
+    auto bytes = [&](const char* name) {
+        std::ifstream in(dir_.path() / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_FALSE(bytes("alone.gif").empty());
+    EXPECT_TRUE(bytes("live.gif") == bytes("alone.gif"));
 }
 
 } // namespace

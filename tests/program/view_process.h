@@ -239,6 +239,49 @@ inline bool make_pattern_pictures(const fs::path& dir) {
     return true;
 }
 
+// A frame directory's index.tsv: one line per frame in which the display changed.
+struct Listed {
+    int number = 0;
+    double seconds = 0;
+    int mode = 0;
+};
+
+inline std::vector<Listed> read_index(const fs::path& dir) {
+    std::vector<Listed> frames;
+    std::FILE* file = std::fopen((dir / "index.tsv").c_str(), "r");
+    if (!file) {
+        return frames;
+    }
+    char header[256];
+    if (std::fgets(header, sizeof header, file)) {
+        Listed listed;
+        while (std::fscanf(file, "%d %lf %d", &listed.number, &listed.seconds, &listed.mode) == 3) {
+            frames.push_back(listed);
+        }
+    }
+    std::fclose(file);
+    return frames;
+}
+
+// The show's pause: the longest stretch in mode 6 without a change, and the frame it shows
+// (its place in the index, so NNNNNN.png).
+struct Pause {
+    std::size_t frame = 0;
+    double start = 0, end = 0;
+    double at(double fraction) const { return start + (end - start) * fraction; }
+};
+
+inline Pause find_pause(const std::vector<Listed>& listed) {
+    Pause pause;
+    for (std::size_t i = 0; i + 1 < listed.size(); ++i) {
+        double gap = listed[i + 1].seconds - listed[i].seconds;
+        if (listed[i].mode == 6 && gap > pause.end - pause.start) {
+            pause = {i, listed[i].seconds, listed[i + 1].seconds};
+        }
+    }
+    return pause;
+}
+
 // A fresh empty directory under the system's temporary one, removed with the object.
 class TempDir {
   public:
