@@ -87,7 +87,7 @@ class GifRecorder : public Recorder {
         // giflib's own open would make the file private; a recording is as shareable as any.
         int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
-            return "mode6: cannot write " + options_.path.string() + ": " + std::strerror(errno);
+            return options_.path.string() + ": " + std::strerror(errno);
         }
         int error = 0;
         gif_ = EGifOpenFileHandle(fd, &error);
@@ -95,7 +95,7 @@ class GifRecorder : public Recorder {
             ::close(fd);
             std::error_code ignored;
             fs::remove(partial_, ignored);
-            return "mode6: cannot write " + options_.path.string() + ": " + gif_error(error);
+            return options_.path.string() + ": " + gif_error(error);
         }
         EGifSetGifVersion(gif_, true); // graphics control extensions need GIF89a
         return {};
@@ -131,7 +131,7 @@ class GifRecorder : public Recorder {
 
     std::string finish() override {
         if (!gif_) {
-            return failure_.empty() ? "mode6: the GIF recording was never opened" : failure_;
+            return failure_.empty() ? "the GIF recording was never opened" : failure_;
         }
         if (failure_.empty()) {
             if (open_) {
@@ -150,8 +150,7 @@ class GifRecorder : public Recorder {
         int closed = EGifCloseFile(gif_, &error);
         gif_ = nullptr;
         if (failure_.empty() && closed != GIF_OK) {
-            failure_ =
-                "mode6: could not finish " + options_.path.string() + ": " + gif_error(error);
+            failure_ = options_.path.string() + ": " + gif_error(error);
         }
         if (!failure_.empty()) {
             std::error_code ignored;
@@ -260,8 +259,7 @@ class GifRecorder : public Recorder {
     }
 
     bool fail() {
-        failure_ =
-            "mode6: could not write " + options_.path.string() + ": " + gif_error(gif_->Error);
+        failure_ = options_.path.string() + ": " + gif_error(gif_->Error);
         return false;
     }
 

@@ -19,21 +19,21 @@ fs::path partial_path(const fs::path& final_path) {
 std::string check_destination(const fs::path& final_path) {
     std::string where = final_path.string();
     if (final_path.filename().empty()) {
-        return "mode6: cannot record to " + where + ": not a file name";
+        return where + ": not a file name";
     }
     std::error_code error;
     if (fs::is_directory(final_path, error)) {
-        return "mode6: cannot record to " + where + ": it is a directory";
+        return where + ": it is a directory";
     }
     fs::path dir = final_path.parent_path();
     if (dir.empty()) {
         dir = ".";
     }
     if (!fs::is_directory(dir, error)) {
-        return "mode6: cannot record to " + where + ": no directory " + dir.string();
+        return where + ": no directory " + dir.string();
     }
     if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        return "mode6: cannot record to " + where + ": " + std::strerror(errno);
+        return where + ": " + std::strerror(errno);
     }
     return {};
 }
@@ -43,7 +43,7 @@ std::string complete_partial(const fs::path& partial, const fs::path& final_path
     fs::rename(partial, final_path, error);
     if (error) {
         fs::remove(partial, error);
-        return "mode6: could not finish " + final_path.string() + ": " + error.message();
+        return final_path.string() + ": " + error.message();
     }
     return {};
 }

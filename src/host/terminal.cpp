@@ -176,14 +176,14 @@ class Terminal : public Display {
 
     std::string open() override {
         if (!::isatty(STDOUT_FILENO)) {
-            return "mode6: standard output is not a terminal";
+            return "standard output is not a terminal";
         }
         // The canvas is small: threads cost more to start than they save.
         chafa_set_n_threads(1);
         ChafaTermDb* db = chafa_term_db_get_default();
         info_ = chafa_term_db_detect(db, environ);
         if (!info_) {
-            return "mode6: this terminal is unknown to chafa";
+            return "this terminal is unknown to chafa";
         }
         pixels_ = pixel_mode(info_);
         colours_ = canvas_mode(info_);

@@ -167,18 +167,18 @@ std::string check_ffmpeg(std::string_view encoder) {
     if (out < 0 || null < 0) {
         ::close(out);
         ::close(null);
-        return "mode6: cannot run ffmpeg: " + std::string(std::strerror(errno));
+        return "cannot run ffmpeg: " + std::string(std::strerror(errno));
     }
     std::optional<Child> child = spawn({ffmpeg, "-hide_banner", "-encoders"}, null, out, null);
     std::string error;
     if (!child) {
-        error = "mode6: ffmpeg is needed to record video and could not be run (" +
+        error = "ffmpeg is needed to record video and could not be run (" +
                 std::string(std::strerror(errno)) + "); install it or record a .gif";
     } else if (int status = wait_for(*child); status != 0) {
-        error = "mode6: ffmpeg is needed to record video and does not run (exit status " +
+        error = "ffmpeg is needed to record video and does not run (exit status " +
                 std::to_string(status) + ")";
     } else if (read_all(out).find(" " + std::string(encoder) + " ") == std::string::npos) {
-        error = "mode6: this ffmpeg has no " + std::string(encoder) + " encoder";
+        error = "this ffmpeg has no " + std::string(encoder) + " encoder";
     }
     ::close(out);
     ::close(null);
@@ -203,7 +203,7 @@ class VideoRecorder : public Recorder {
     std::string open() override {
         std::optional<Format> format = format_for(options_.path);
         if (!format) {
-            return "mode6: " + options_.path.string() + " is not a video name (.mp4, .webm, .mkv)";
+            return options_.path.string() + " is not a video name (.mp4, .webm, .mkv)";
         }
         if (std::string error = check_destination(options_.path); !error.empty()) {
             return error;
@@ -231,7 +231,7 @@ class VideoRecorder : public Recorder {
 
         int pipe_ends[2];
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-            return "mode6: cannot start ffmpeg: " + std::string(std::strerror(errno));
+            return "cannot start ffmpeg: " + std::string(std::strerror(errno));
         }
         messages_ = message_file();
         int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -244,7 +244,7 @@ class VideoRecorder : public Recorder {
         ::close(null);
         if (!child) {
             ::close(pipe_ends[1]);
-            return "mode6: cannot start ffmpeg: " + error;
+            return "cannot start ffmpeg: " + error;
         }
         child_ = child;
         to_ffmpeg_ = pipe_ends[1];
@@ -269,7 +269,7 @@ class VideoRecorder : public Recorder {
 
     std::string finish() override {
         if (!child_) {
-            return failure_.empty() ? "mode6: the video recording was never started" : failure_;
+            return failure_.empty() ? "the video recording was never started" : failure_;
         }
         if (failure_.empty()) {
             emit_until(end_seconds_);
@@ -334,9 +334,14 @@ class VideoRecorder : public Recorder {
         sigemptyset(&pipe_signal);
         sigaddset(&pipe_signal, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+        sigset_t pending;
+        sigpending(&pending);
+        bool was_pending = sigismember(&pending, SIGPIPE) == 1;
         ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
         int error = errno;
-        if (wrote < 0 && error == EPIPE && !sigismember(&before, SIGPIPE)) {
+        // Even a write that got some bytes through before the reader went raises it.
+        sigpending(&pending);
+        if (!was_pending && !sigismember(&before, SIGPIPE) && sigismember(&pending, SIGPIPE) == 1) {
             struct timespec now {};
             sigtimedwait(&pipe_signal, nullptr, &now);
         }
@@ -358,9 +363,9 @@ class VideoRecorder : public Recorder {
                 to_ffmpeg_ = -1;
                 int status = wait_for(*child_);
                 child_.reset();
-                failure_ = status != 0 ? ffmpeg_failed(status)
-                                       : "mode6: could not feed ffmpeg: " +
-                                             std::string(std::strerror(error));
+                failure_ = status != 0
+                               ? ffmpeg_failed(status)
+                               : "could not feed ffmpeg: " + std::string(std::strerror(error));
                 std::error_code ignored;
                 fs::remove(partial_, ignored);
                 return;
@@ -372,7 +377,7 @@ class VideoRecorder : public Recorder {
 
     std::string ffmpeg_failed(int status) const {
         std::string said = messages_ >= 0 ? last_line(read_all(messages_)) : "";
-        return "mode6: ffmpeg failed to record " + options_.path.string() + " (exit status " +
+        return "ffmpeg failed to record " + options_.path.string() + " (exit status " +
                std::to_string(status) + ")" + (said.empty() ? "" : ": " + said);
     }
 

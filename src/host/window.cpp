@@ -44,7 +44,7 @@ class Window : public Display {
     std::string open() override {
         prepare_sdl();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            return std::string("mode6: no window: ") + SDL_GetError();
+            return std::string("SDL: ") + SDL_GetError();
         }
         video_ = true;
         SDL_Rect desktop{0, 0, 1280, 800};
@@ -62,7 +62,7 @@ class Window : public Display {
         window_ = SDL_CreateWindow("mode6", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    frame_width * scale, picture_height(scale), flags);
         if (!window_) {
-            return std::string("mode6: no window: ") + SDL_GetError();
+            return std::string("SDL: ") + SDL_GetError();
         }
         SDL_SetWindowMinimumSize(window_, frame_width / 4, picture_height(1) / 4);
         renderer_ = SDL_CreateRenderer(window_, -1,
@@ -72,7 +72,7 @@ class Window : public Display {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!renderer_) {
-            return std::string("mode6: no renderer for the window: ") + SDL_GetError();
+            return std::string("no renderer: ") + SDL_GetError();
         }
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
@@ -81,7 +81,7 @@ class Window : public Display {
         frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
                                            SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
         if (!frame_texture_) {
-            return std::string("mode6: no texture for the window: ") + SDL_GetError();
+            return std::string("no texture: ") + SDL_GetError();
         }
         SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
         rgb_.resize(static_cast<std::size_t>(frame_width) * frame_height * 3);

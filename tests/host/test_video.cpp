@@ -199,7 +199,7 @@ TEST_F(VideoRecorder, AnFfmpegThatFailsIsReportedAndLeavesNoFile) {
     write_script(bin / "ffmpeg", "for a in \"$@\"; do last=\"$a\"; done\n"
                                  "case \"$*\" in *-encoders*) echo ' V..... libx264 x'; "
                                  "exit 0;; esac\n"
-                                 "head -c 100 >/dev/null; echo 'the disk is on fire' >&2; "
+                                 "echo 'the disk is on fire' >&2; "
                                  "echo half > \"$last\"; exit 3\n");
     host::RecordOptions options;
     options.path = dir_.path() / "show.mp4";
