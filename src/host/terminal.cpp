@@ -195,7 +195,9 @@ class Terminal : public Display {
                                                    CHAFA_SYMBOL_TAG_BRAILLE));
         chafa_symbol_map_remove_by_tags(symbols_, CHAFA_SYMBOL_TAG_WIDE);
 
-        if (::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved_input) == 0) {
+        // Only a program in the terminal's foreground may read its keys (else SIGTTIN).
+        if (::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp() &&
+            ::tcgetattr(STDIN_FILENO, &saved_input) == 0) {
             // Keys one at a time without echo; Ctrl-C still signals.
             struct termios raw = saved_input;
             raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
