@@ -10,7 +10,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,9 +113,14 @@ const char* display_name(host::DisplayKind kind) {
     return kind == host::DisplayKind::window ? "the window" : "the terminal display";
 }
 
+struct OpenDisplay {
+    std::unique_ptr<host::Display> display; // null: none
+    host::DisplayKind kind = host::DisplayKind::none;
+};
+
 // Opens the display asked for; with none asked for, falls back from window to terminal
 // to none, saying so. Empty when the display asked for cannot be opened.
-std::optional<std::unique_ptr<host::Display>> open_display(const host::Options& options) {
+std::optional<OpenDisplay> open_display(const host::Options& options) {
     host::DisplayOptions display_options{options.monitor, options.scale, options.fullscreen,
                                          options.no_aspect};
     host::DisplayKind kind = options.display.value_or(default_display());
@@ -121,7 +128,7 @@ std::optional<std::unique_ptr<host::Display>> open_display(const host::Options& 
         std::unique_ptr<host::Display> display = make_display(kind, display_options);
         std::string error = display->open();
         if (error.empty()) {
-            return display;
+            return OpenDisplay{std::move(display), kind};
         }
         if (options.display) {
             say(std::string("cannot open ") + display_name(kind) + ": " + error);
@@ -132,7 +139,70 @@ std::optional<std::unique_ptr<host::Display>> open_display(const host::Options& 
                    ? host::DisplayKind::terminal
                    : host::DisplayKind::none;
     }
-    return std::unique_ptr<host::Display>();
+    return OpenDisplay{};
+}
+
+// What the show prints while the terminal display has the screen, kept until the terminal
+// is given back.
+class HeldOutput {
+  public:
+    HeldOutput() : file_(::open_memstream(&text_, &size_)) {}
+    ~HeldOutput() {
+        release();
+        std::free(text_);
+    }
+    HeldOutput(const HeldOutput&) = delete;
+    HeldOutput& operator=(const HeldOutput&) = delete;
+    std::FILE* file() const { return file_ != nullptr ? file_ : stdout; }
+    void release() {
+        if (file_ == nullptr) {
+            return;
+        }
+        std::fclose(file_);
+        file_ = nullptr;
+        std::fwrite(text_, 1, size_, stdout);
+        std::fflush(stdout);
+    }
+
+  private:
+    char* text_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_;
+};
+
+// Runs the show on this thread, or with a live display on a thread of its own while this
+// one runs the display; returns the show's exit status.
+int run_show(machine::Machine& machine, const std::function<int()>& program, host::Display* display,
+             host::FrameExchange& exchange) {
+    if (display == nullptr) {
+        return machine.run(program);
+    }
+    int status = 0;
+    std::exception_ptr failure;
+    std::thread show([&] {
+        try {
+            status = machine.run(program);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        exchange.close();
+    });
+    bool user_quit = false;
+    try {
+        user_quit = display->run(exchange);
+    } catch (...) {
+        machine.request_quit(status_failed);
+        show.join();
+        throw;
+    }
+    if (user_quit) {
+        machine.request_quit(0);
+    }
+    show.join();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    return status;
 }
 
 int start(int argc, char** argv) {
@@ -167,6 +237,7 @@ int start(int argc, char** argv) {
         directory = host::choose_directory(directory, bundled);
     }
 
+    std::optional<HeldOutput> held; // given out after the display is closed, on every way out
     Outputs outputs;
     if (options.record) {
         outputs.recorder = host::make_recorder(host::RecordOptions{
@@ -185,7 +256,10 @@ int start(int argc, char** argv) {
     if (!display) {
         return status_failed;
     }
-    outputs.display = std::move(*display);
+    outputs.display = std::move(display->display);
+    if (display->kind == host::DisplayKind::terminal) {
+        held.emplace();
+    }
     host::Recorder* recorder = outputs.recorder.get();
     bool live = outputs.display != nullptr;
 
@@ -200,7 +274,7 @@ int start(int argc, char** argv) {
     // PC's pace.
     config.pace_live = live || recorder == nullptr;
     config.sink = (live || recorder != nullptr) ? &fan_out : nullptr;
-    config.console = stdout;
+    config.console = held ? held->file() : stdout;
     machine::Machine machine(config);
     fan_out.attach(machine);
 
@@ -212,7 +286,7 @@ int start(int argc, char** argv) {
         show_argv.push_back(argument.data());
     }
     show_argv.push_back(nullptr);
-    auto program = [&] {
+    std::function<int()> program = [&] {
         return static_cast<int>(
             SHOW(static_cast<int>(show_strings.size()), show_argv.data(), environ));
     };
@@ -221,37 +295,12 @@ int start(int argc, char** argv) {
     struct SignalsBack {
         ~SignalsBack() { host::release_quit_signals(); }
     } signals_back; // before the machine goes
-    int status = 0;
-    if (!live) {
-        status = machine.run(program);
-    } else {
-        std::exception_ptr failure;
-        std::thread show([&] {
-            try {
-                status = machine.run(program);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            exchange.close();
-        });
-        bool user_quit = false;
-        try {
-            user_quit = outputs.display->run(exchange);
-        } catch (...) {
-            machine.request_quit(status_failed);
-            show.join();
-            throw;
-        }
-        if (user_quit) {
-            machine.request_quit(0);
-        }
-        show.join();
-        if (failure) {
-            std::rethrow_exception(failure);
-        }
+    int status = run_show(machine, program, outputs.display.get(), exchange);
+    outputs.close_display();
+    if (held) {
+        held->release();
     }
     std::fflush(stdout);
-    outputs.close_display();
 
     if (recorder != nullptr) {
         if (fan_out.recorder_failed()) {

@@ -38,9 +38,12 @@ struct Signal {
     double after_seconds;
 };
 
-// Runs mode6 with `args` in `cwd`, without a display server in its environment.
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// Runs mode6 with `args` in `cwd`, without a display server in its environment unless
+// `environment` gives one.
 Result run(const std::vector<std::string>& args, const fs::path& cwd,
-           std::optional<Signal> signal = std::nullopt) {
+           std::optional<Signal> signal = std::nullopt, const Environment& environment = {}) {
     int out_pipe[2], err_pipe[2];
     if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) {
         ADD_FAILURE() << "pipe";
@@ -60,6 +63,9 @@ Result run(const std::vector<std::string>& args, const fs::path& cwd,
         }
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
+        for (const auto& [name, value] : environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         std::vector<char*> argv{const_cast<char*>(MODE6_BINARY)};
         for (const auto& arg : args) {
             argv.push_back(const_cast<char*>(arg.c_str()));
@@ -151,9 +157,26 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
+// The bundled pictures copied in, when there are any, so that a test's runs all see the same
+// pictures even while they are being rebuilt.
+void copy_pictures(const fs::path& to) {
+    for (const char* name : {"k1.cpr", "k5.cpr"}) {
+        fs::path from = fs::path(MODE6_SOURCE_DIR) / "art" / name;
+        std::error_code error;
+        fs::copy_file(from, to / name, fs::copy_options::overwrite_existing, error);
+    }
+}
+
 int count_lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
+
+// A sanitizer slows the program several times over; the speed goal is the plain build's.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double recording_share = 0.5;
+#else
+constexpr double recording_share = 0.05;
+#endif
 
 class Mode6 : public testing::Test {
   protected:
@@ -180,7 +203,9 @@ TEST_F(Mode6, WithoutGraphicsTheShowSaysSoAndDrawsNothing) {
 }
 
 TEST_F(Mode6, ARecordingRendersFarFasterThanTheShowAndEndsInTextMode) {
-    Result result = run({"--display", "none", "--record", "out", "--raw"}, dir_);
+    fs::create_directory(dir_ / "run");
+    copy_pictures(dir_ / "run");
+    Result result = run({"--display", "none", "--record", "out", "--raw", "-C", "run"}, dir_);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
     auto index = read_index(dir_ / "out");
@@ -202,12 +227,13 @@ TEST_F(Mode6, ARecordingRendersFarFasterThanTheShowAndEndsInTextMode) {
     }
     double show_seconds = index.back().seconds;
     EXPECT_GT(show_seconds, 1.0);
-    EXPECT_LT(result.wall_seconds, 0.05 * show_seconds);
+    EXPECT_LT(result.wall_seconds, recording_share * show_seconds);
     // Nothing but the recording is left beside it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
     // The same frames at the same times on every run; the show's arguments change nothing.
-    Result again = run({"--display", "none", "--record", "again", "--raw", "--", "x", "-y"}, dir_);
+    Result again = run(
+        {"--display", "none", "--record", "again", "--raw", "-C", "run", "--", "x", "-y"}, dir_);
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(read_file(dir_ / "again" / "index.tsv"), read_file(dir_ / "out" / "index.tsv"));
     char last[16];
@@ -335,6 +361,106 @@ TEST_F(Mode6, ARecordingThatCannotBeMadeIsRefusedBeforeTheShow) {
     EXPECT_EQ(count_lines(result.err), 1) << result.err;
     EXPECT_NE(result.err.find("missing/frames"), std::string::npos) << result.err;
     EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+// An X server of our own to open windows on, for the live paths.
+class VirtualScreen {
+  public:
+    VirtualScreen() {
+        int ready[2];
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe(ready) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            std::string fd = std::to_string(ready[1]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
+                    "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        std::string number;
+        char c = 0;
+        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(ready[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+        }
+    }
+    ~VirtualScreen() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+
+    // Empty when no X server could be started.
+    const std::string& display() const { return display_; }
+    Environment environment(const fs::path& scratch) const {
+        // The software OpenGL and the D-Bus client under SDL are not built for the
+        // sanitizers: their threads' locks and their allocations at exit are not ours.
+        fs::path suppressions = scratch / "tsan-suppressions.txt";
+        std::ofstream(suppressions) << "race:swrast_dri.so\n";
+        return {{"DISPLAY", display_},
+                {"TSAN_OPTIONS", "suppressions=" + suppressions.string()},
+                {"ASAN_OPTIONS", "detect_leaks=0"}};
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+TEST_F(Mode6, ALiveWindowRecordsTheSameFramesAndQuitsOnASignal) {
+    VirtualScreen screen;
+    if (screen.display().empty()) {
+        GTEST_SKIP() << "no Xvfb to open a window on";
+    }
+    fs::create_directory(dir_ / "run");
+    copy_pictures(dir_ / "run");
+    Environment environment = screen.environment(dir_);
+    Result live = run({"--display", "window", "--record", "live", "--speed", "1000"}, dir_ / "run",
+                      std::nullopt, environment);
+    ASSERT_EQ(live.status, 0) << live.err;
+    Result alone = run({"--display", "none", "--record", "alone", "--speed", "1000"}, dir_ / "run");
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / "run" / "alone")) {
+        names.push_back(entry.path().filename().string());
+    }
+    ASSERT_GE(names.size(), 3u);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(dir_ / "run" / "live"), fs::directory_iterator()),
+        static_cast<std::ptrdiff_t>(names.size()));
+    for (const auto& name : names) {
+        EXPECT_EQ(read_file(dir_ / "run" / "live" / name), read_file(dir_ / "run" / "alone" / name))
+            << name;
+    }
+    // Played live the show keeps its pace: the window takes as long as the show.
+    EXPECT_GT(live.wall_seconds, read_index(dir_ / "run" / "alone").back().seconds - 0.05);
+
+    // Interrupted, it still leaves a complete recording of what was shown.
+    Result stopped = run({"--display", "window", "--record", "stopped"}, dir_ / "run",
+                         Signal{SIGINT, 1.0}, environment);
+    EXPECT_EQ(stopped.status, 130) << stopped.err;
+    EXPECT_LT(stopped.after_signal_seconds, 1.0);
+    auto index = read_index(dir_ / "run" / "stopped");
+    ASSERT_FALSE(index.empty());
+    EXPECT_EQ(index.front().frame, 0);
+    for (const auto& entry : fs::directory_iterator(dir_ / "run")) {
+        std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == "live" || name == "alone" || name == "stopped" ||
+                    entry.path().extension() == ".cpr")
+            << name << " left behind";
+    }
 }
 
 } // namespace
