@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -109,18 +108,28 @@ struct Geometry {
 // Where the window called mode6 is, from the server.
 Geometry find_window(const std::string& display) {
     view_test::Output info = view_test::run({"xwininfo", "-display", display, "-name", "mode6"});
-    Geometry geometry;
-    std::smatch match;
-    auto number = [&](const char* pattern) {
-        return std::regex_search(info.out, match, std::regex(pattern)) ? std::stoi(match[1]) : -1;
+    // The text after `label` on its line, or empty.
+    auto after = [&](const std::string& label) {
+        std::size_t at = info.out.find(label);
+        if (at == std::string::npos) {
+            return std::string();
+        }
+        at += label.size();
+        return info.out.substr(at, info.out.find('\n', at) - at);
     };
-    if (std::regex_search(info.out, match, std::regex("Window id: (0x[0-9a-f]+)"))) {
-        geometry.id = std::stoul(match[1], nullptr, 16);
+    auto number = [&](const std::string& label) {
+        std::string text = after(label);
+        return text.empty() ? -1 : std::stoi(text);
+    };
+    Geometry geometry;
+    std::string id = after("Window id: ");
+    if (!id.empty()) {
+        geometry.id = std::stoul(id, nullptr, 16);
     }
-    geometry.x = number("Absolute upper-left X: +(-?[0-9]+)");
-    geometry.y = number("Absolute upper-left Y: +(-?[0-9]+)");
-    geometry.width = number("Width: +([0-9]+)");
-    geometry.height = number("Height: +([0-9]+)");
+    geometry.x = number("Absolute upper-left X:");
+    geometry.y = number("Absolute upper-left Y:");
+    geometry.width = number("Width:");
+    geometry.height = number("Height:");
     return geometry;
 }
 
