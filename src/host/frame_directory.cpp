@@ -129,7 +129,11 @@ std::string FrameDirectory::open() {
     temporary_ = parent / ("." + name + ".partial-" + std::to_string(::getpid()));
     fs::remove_all(temporary_, error); // a leftover of an earlier run with our number
     if (!fs::create_directory(temporary_, error)) {
-        return error_text(temporary_, error ? error : std::make_error_code(std::errc::file_exists));
+        std::error_code reason = error ? error : std::make_error_code(std::errc::file_exists);
+        std::string text =
+            final_.string() + ": cannot write in " + parent.string() + ": " + reason.message();
+        temporary_.clear();
+        return text;
     }
     fs::path index = temporary_ / index_name;
     index_ = std::fopen(index.c_str(), "w");
