@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -28,17 +27,33 @@ std::string output_of(const std::string& command) {
 // The man page as plain text: troff's escaped hyphens and font changes taken out.
 std::string man_page(const char* name) {
     std::ifstream in(std::filesystem::path(MODE6_SOURCE_DIR) / "man" / name);
-    std::string text{std::istreambuf_iterator<char>(in), {}};
-    text = std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
-    return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    std::string source{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        if (source[i] == '\\' && i + 1 < source.size() && source[i + 1] == '-') {
+            continue; // an escaped hyphen
+        }
+        if (source[i] == '\\' && i + 2 < source.size() && source[i + 1] == 'f') {
+            i += 2; // a font change
+            continue;
+        }
+        text += source[i];
+    }
+    return text;
 }
 
 std::set<std::string> long_options(const std::string& text) {
     std::set<std::string> found;
-    std::regex option(R"(--[a-z][a-z-]+)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-         it != std::sregex_iterator(); ++it) {
-        found.insert(it->str());
+    auto is_name = [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; };
+    for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+        std::size_t end = at + 2;
+        if (end >= text.size() || text[end] < 'a' || text[end] > 'z') {
+            continue;
+        }
+        while (end < text.size() && is_name(text[end])) {
+            ++end;
+        }
+        found.insert(text.substr(at, end - at));
     }
     return found;
 }
