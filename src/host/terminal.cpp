@@ -47,6 +47,8 @@ constexpr std::string_view take_sequence = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\
 // bring back with the main screen the cursor state it was left in).
 constexpr char restore_sequence[] = "\x1b[0m\x1b[?7h\x1b[?1049l\x1b[?25h";
 constexpr std::string_view clear_sequence = "\x1b[0m\x1b[2J";
+// Kitty: forget the images shown so far.
+constexpr std::string_view kitty_delete_images = "\x1b_Ga=d\x1b\\";
 
 // What the safety net needs, kept where a signal handler can reach it.
 std::atomic<bool> terminal_taken{false};
@@ -186,6 +188,12 @@ class Terminal : public Display {
             return "this terminal is unknown to chafa";
         }
         pixels_ = pixel_mode(info_);
+        if (std::getenv("MODE6_TERMINAL_GRAPHICS")) {
+            // Asked for by name: the sequences may be missing from what chafa detected.
+            ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+            chafa_term_info_supplement(info_, fallback);
+            chafa_term_info_unref(fallback);
+        }
         colours_ = canvas_mode(info_);
         symbols_ = chafa_symbol_map_new();
         // Blocks fill solid areas and edges; braille adds the finest detail of a two-colour
@@ -374,6 +382,9 @@ class Terminal : public Display {
                 text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
             }
         } else {
+            if (pixels_ == CHAFA_PIXEL_MODE_KITTY) {
+                out_.append(kitty_delete_images); // else each frame stacks on the last
+            }
             move_to(place_.row, place_.column);
             out_.append(text);
         }
