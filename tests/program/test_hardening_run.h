@@ -1,0 +1,446 @@
+// Running mode6 as a user does, for the hardening tests: in a process group or on a
+// pseudo-terminal of its own, as an unprivileged user if asked, its output captured while it
+// runs, signalled at a chosen moment, and killed if it overstays its time.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <grp.h>
+#include <iterator>
+#include <mutex>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace hardening {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr uid_t nobody = 65534;
+
+// The full path of `name` on PATH, or empty.
+inline std::string on_path(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
+}
+
+inline bool running_as_root() {
+    return ::geteuid() == 0;
+}
+
+// Gives `path` to the user an unprivileged run becomes, so it may write there.
+inline void give_to_unprivileged(const fs::path& path) {
+    if (running_as_root() && ::chown(path.c_str(), nobody, nobody) != 0) {
+        ADD_FAILURE() << "chown " << path;
+    }
+}
+
+struct Launch {
+    std::vector<std::string> args; // after the program's name
+    fs::path cwd;
+    std::vector<std::pair<std::string, std::string>> set; // added to the environment
+    bool unprivileged = false; // run as nobody when the suite runs as root
+    bool terminal = false;     // stdin and stdout a 100x40 pseudo-terminal that it controls
+    double timeout_seconds = 60;
+    std::string program = MODE6_BINARY;
+};
+
+struct Ended {
+    int status = -1;   // the exit status, or -1
+    int killed_by = 0; // the signal that ended it, or 0
+    bool timed_out = false;
+    std::string out, err; // with a terminal, `out` is all it wrote there
+    double seconds = 0;   // from the start to the exit
+    double cpu_seconds = 0;
+    long max_rss_kb = 0;
+    termios before{}, after{}; // the terminal's settings, with a terminal
+};
+
+inline double since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline Clock::duration seconds(double value) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
+}
+
+// One run of the program. The output is read on a thread of its own, so the test may wait,
+// signal or type while the program runs.
+class Process {
+  public:
+    explicit Process(const Launch& launch) : timeout_(launch.timeout_seconds) {
+        int err_pipe[2];
+        if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+        int out_pipe[2] = {-1, -1};
+        int slave = -1;
+        if (launch.terminal) {
+            master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+                ADD_FAILURE() << "no pseudo-terminal";
+                return;
+            }
+            slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+            winsize size{};
+            size.ws_col = 100;
+            size.ws_row = 40;
+            ::ioctl(slave, TIOCSWINSZ, &size);
+            ::tcgetattr(slave, &ended_.before);
+            slave_ = slave;
+        } else if (::pipe2(out_pipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
+
+        std::vector<std::string> env;
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            std::string text = *entry;
+            std::string name = text.substr(0, text.find('='));
+            bool dropped = name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "TMUX";
+            for (const auto& [set, value] : launch.set) {
+                dropped = dropped || set == name;
+            }
+            if (!dropped) {
+                env.push_back(text);
+            }
+        }
+        for (const auto& [name, value] : launch.set) {
+            env.push_back(name + "=" + value);
+        }
+        std::vector<char*> env_pointers;
+        for (std::string& entry : env) {
+            env_pointers.push_back(entry.data());
+        }
+        env_pointers.push_back(nullptr);
+        std::vector<std::string> args{launch.program};
+        args.insert(args.end(), launch.args.begin(), launch.args.end());
+        std::vector<char*> arg_pointers;
+        for (std::string& arg : args) {
+            arg_pointers.push_back(arg.data());
+        }
+        arg_pointers.push_back(nullptr);
+        bool drop = launch.unprivileged && running_as_root();
+
+        start_ = Clock::now();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            int null = ::open("/dev/null", O_RDWR);
+            if (launch.terminal) {
+                ::setsid();
+                ::ioctl(slave, TIOCSCTTY, 0);
+                ::dup2(slave, STDIN_FILENO);
+                ::dup2(slave, STDOUT_FILENO);
+            } else {
+                ::setpgid(0, 0); // a group of its own, as a shell's job
+                ::dup2(null, STDIN_FILENO);
+                ::dup2(out_pipe[1], STDOUT_FILENO);
+            }
+            ::dup2(err_pipe[1], STDERR_FILENO);
+            for (int number : {SIGINT, SIGTERM, SIGPIPE}) {
+                ::signal(number, SIG_DFL);
+            }
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) {
+                ::_exit(126);
+            }
+            if (drop &&
+                (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
+                ::_exit(125);
+            }
+            ::execve(launch.program.c_str(), arg_pointers.data(), env_pointers.data());
+            ::_exit(127);
+        }
+        ::close(err_pipe[1]);
+        err_ = err_pipe[0];
+        if (launch.terminal) {
+            out_ = master_;
+        } else {
+            ::close(out_pipe[1]);
+            out_ = out_pipe[0];
+        }
+        for (int fd : {out_, err_}) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        }
+        reader_ = std::thread([this] { read_until_exit(); });
+    }
+
+    ~Process() {
+        signal(SIGKILL, true);
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        for (int fd : {out_ == master_ ? -1 : out_, err_, master_, slave_}) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool started() const { return pid_ > 0 && reader_.joinable(); }
+    Clock::time_point start_time() const { return start_; }
+    bool exited() {
+        std::lock_guard lock(mutex_);
+        return reaped_;
+    }
+
+    // Sends `number` to the program, or to its whole group as a terminal's Ctrl-C does;
+    // nothing once it has ended.
+    void signal(int number, bool group = false) {
+        std::lock_guard lock(mutex_);
+        if (pid_ > 0 && !reaped_) {
+            ::kill(group ? -pid_ : pid_, number);
+        }
+    }
+
+    // Keys typed at the terminal (^C is "\x03").
+    void type(std::string_view keys) {
+        if (master_ >= 0) {
+            [[maybe_unused]] ssize_t wrote = ::write(master_, keys.data(), keys.size());
+        }
+    }
+
+    // Waits until `ready` holds or the program ends or `limit` seconds pass; whether it
+    // held.
+    bool wait_until(const std::function<bool()>& ready, double limit = 30) {
+        auto until = Clock::now() + seconds(limit);
+        while (Clock::now() < until && !exited()) {
+            if (ready()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return ready();
+    }
+
+    // Whether the program's main thread has SIGINT and SIGTERM in the signal set `field`
+    // of /proc/PID/status: "SigBlk" (held back) or "SigCgt" (caught).
+    bool has_quit_signals_in(std::string_view field) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(std::string(field) + ":", 0) == 0) {
+                uint64_t mask = std::strtoull(line.c_str() + field.size() + 1, nullptr, 16);
+                uint64_t quit = (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGTERM - 1));
+                return (mask & quit) == quit;
+            }
+        }
+        return false;
+    }
+
+    // Waits for the end of the program (killing it at its time limit) and says how it went.
+    Ended finish() {
+        if (reader_.joinable()) {
+            reader_.join();
+        }
+        std::lock_guard lock(mutex_);
+        if (slave_ >= 0) {
+            ::tcgetattr(slave_, &ended_.after);
+        }
+        return ended_;
+    }
+
+    std::string output_so_far() {
+        std::lock_guard lock(mutex_);
+        return ended_.out;
+    }
+
+  private:
+    void drain(int fd, std::string& into) {
+        char buffer[65536];
+        for (;;) {
+            ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                std::lock_guard lock(mutex_);
+                into.append(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+    }
+
+    void read_until_exit() {
+        auto deadline = start_ + seconds(timeout_);
+        for (;;) {
+            std::array<pollfd, 2> fds{{{out_, POLLIN, 0}, {err_, POLLIN, 0}}};
+            ::poll(fds.data(), fds.size(), 5);
+            drain(out_, ended_.out);
+            drain(err_, ended_.err);
+            int status = 0;
+            rusage usage{};
+            bool done = false;
+            {
+                std::lock_guard lock(mutex_);
+                if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+                    reaped_ = true;
+                    done = true;
+                    ended_.seconds = since(start_);
+                    ended_.cpu_seconds =
+                        static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                        static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+                    ended_.max_rss_kb = usage.ru_maxrss;
+                    if (WIFEXITED(status)) {
+                        ended_.status = WEXITSTATUS(status);
+                    } else if (WIFSIGNALED(status)) {
+                        ended_.killed_by = WTERMSIG(status);
+                    }
+                } else if (Clock::now() > deadline && !ended_.timed_out) {
+                    ended_.timed_out = true;
+                    ::kill(-pid_, SIGKILL);
+                    ::kill(pid_, SIGKILL);
+                }
+            }
+            if (done) {
+                // What is still in the pipes; a terminal's master has no end while we hold
+                // its slave, so it is read once more.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                drain(out_, ended_.out);
+                drain(err_, ended_.err);
+                return;
+            }
+        }
+    }
+
+    double timeout_;
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1, master_ = -1, slave_ = -1;
+    Clock::time_point start_;
+    std::thread reader_;
+    std::mutex mutex_;
+    bool reaped_ = false;
+    Ended ended_;
+};
+
+inline Ended run(const Launch& launch) {
+    Process process(launch);
+    return process.finish();
+}
+
+// A failure message for an ending that is not the given status.
+inline testing::AssertionResult exited_with(const Ended& ended, int status) {
+    if (ended.timed_out) {
+        return testing::AssertionFailure() << "still running after its time: killed";
+    }
+    if (ended.killed_by != 0) {
+        return testing::AssertionFailure()
+               << "ended by signal " << ended.killed_by << "; stderr: " << ended.err;
+    }
+    if (ended.status != status) {
+        return testing::AssertionFailure()
+               << "exit status " << ended.status << ", not " << status << "; stderr: " << ended.err;
+    }
+    return testing::AssertionSuccess();
+}
+
+inline int count_lines(std::string_view text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+inline std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline void spit(const fs::path& file, std::string_view bytes) {
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Every name in `dir`, sorted.
+inline std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(dir, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Names in `dir` that are a recording's temporary ones (".NAME.partial-PID").
+inline std::vector<std::string> partials_in(const fs::path& dir) {
+    std::vector<std::string> found;
+    for (const std::string& name : names_in(dir)) {
+        if (name.find(".partial-") != std::string::npos) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// A fresh directory under the system's temporary one, removed with the object; readable
+// by everyone, so an unprivileged run can use it.
+class Scratch {
+  public:
+    explicit Scratch(const std::string& name) {
+        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+        std::string full = "mode6-hard-" + name + "-" + std::to_string(::getpid());
+        if (test != nullptr) {
+            full += std::string("-") + test->name();
+        }
+        for (char& c : full) {
+            if (c == '/') {
+                c = '_';
+            }
+        }
+        path_ = fs::temp_directory_path() / full;
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
+                                   fs::perms::group_exec | fs::perms::others_read |
+                                   fs::perms::others_exec);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(const std::string& name) const { return path_ / name; }
+
+  private:
+    fs::path path_;
+};
+
+} // namespace hardening
