@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -42,6 +44,9 @@ class Window : public Display {
     ~Window() override { close(); }
 
     std::string open() override {
+        if (!video_env()) {
+            return "no display server to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+        }
         prepare_sdl();
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             return std::string("SDL: ") + SDL_GetError();
@@ -64,10 +69,23 @@ class Window : public Display {
         if (!window_) {
             return std::string("SDL: ") + SDL_GetError();
         }
-        SDL_SetWindowMinimumSize(window_, frame_width / 4, picture_height(1) / 4);
         renderer_ = SDL_CreateRenderer(window_, -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
                                            SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ && rasterised_in_software()) {
+            // OpenGL drawn by the CPU costs several times what SDL's own software renderer
+            // does for a picture this simple: start again without OpenGL.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_DestroyWindow(window_);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            window_ = SDL_CreateWindow("mode6", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       frame_width * scale, picture_height(scale), flags);
+            if (!window_) {
+                return std::string("SDL: ") + SDL_GetError();
+            }
+        }
+        SDL_SetWindowMinimumSize(window_, frame_width / 4, picture_height(1) / 4);
         if (!renderer_) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
@@ -160,6 +178,29 @@ class Window : public Display {
     }
 
   private:
+    // True when the renderer is OpenGL drawn by a software rasteriser, as under Xvfb.
+    bool rasterised_in_software() const {
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer_, &info) != 0 || info.name == nullptr ||
+            std::strncmp(info.name, "opengl", 6) != 0) {
+            return false;
+        }
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        constexpr unsigned int gl_renderer = 0x1F01;
+        const unsigned char* name = get_string ? get_string(gl_renderer) : nullptr;
+        if (name == nullptr) {
+            return false;
+        }
+        std::string text(reinterpret_cast<const char*>(name));
+        for (const char* software : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+            if (text.find(software) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     int picture_height(int scale) const {
         return options_.square ? frame_height * scale
                                : frame_width * scale * aspect_height / aspect_width;
