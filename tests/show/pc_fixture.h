@@ -7,6 +7,7 @@
 #include "machine/costs.h"
 #include "machine/machine.h"
 #include "pc/tick.h"
+#include "pc/video_bios.h"
 #include "screen/rows.h"
 #include "screen/shapes.h"
 
@@ -32,6 +33,7 @@ inline void reset_show_state() {
     tick_installed = 0;
     tick_flag = 0;
     old_tick_vector = nullptr;
+    last_mode = 0;
 }
 
 inline std::string read_console(std::FILE* console) {

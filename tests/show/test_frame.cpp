@@ -5,6 +5,7 @@
 #include "machine/video.h"
 #include "pc/tick.h"
 #include "pc/video_bios.h"
+#include "pc_fixture.h"
 #include "screen/rows.h"
 #include "screen/shapes.h"
 #include "show/show.h"
@@ -16,42 +17,11 @@
 
 namespace {
 
-// A fresh PC with the show's state as at program start.
-class Frame : public ::testing::Test {
+class Frame : public pc_test::PcTest {
   protected:
-    void SetUp() override {
-        console = std::tmpfile();
-        machine::Config config;
-        config.console = console;
-        pc = std::make_unique<machine::Machine>(config);
-        bind = std::make_unique<machine::Bind>(*pc);
-        tick_installed = 0;
-        tick_flag = 0;
-        old_tick_vector = nullptr;
-        last_mode = 0;
-        shape_count = 0;
+    double ticks_elapsed(double since) {
+        return (pc_.clock().seconds() - since) / machine::Clock::tick_seconds();
     }
-    void TearDown() override {
-        bind.reset();
-        pc.reset();
-        std::fclose(console);
-    }
-    std::string printed() {
-        std::fflush(console);
-        std::rewind(console);
-        std::string text;
-        for (int c; (c = std::fgetc(console)) != EOF;) {
-            text += static_cast<char>(c);
-        }
-        return text;
-    }
-    double ticks_elapsed(double since) const {
-        return (pc->clock().seconds() - since) / machine::Clock::tick_seconds();
-    }
-
-    std::FILE* console = nullptr;
-    std::unique_ptr<machine::Machine> pc;
-    std::unique_ptr<machine::Bind> bind;
 };
 
 TEST_F(Frame, RowTablesFollowTheInterlacedLayout) {
@@ -69,7 +39,7 @@ TEST_F(Frame, RowTablesFollowTheInterlacedLayout) {
 }
 
 TEST_F(Frame, WaitWithoutTheHookOrForNoTicksReturnsAtOnce) {
-    double start = pc->clock().seconds();
+    double start = pc_.clock().seconds();
     WAIT_TICKS(100);
     INSTALL_TICK();
     tick_flag = 1;
@@ -88,25 +58,25 @@ TEST_F(Frame, WaitCountsTicksAfterItsStartOnly) {
     };
     for (Case c : {Case{1, 0, 1}, Case{100, 99, 100}, Case{3, 2, 3}}) {
         // Start just after a tick, whose flag is still raised: it must not count.
-        uint64_t ticks = pc->interrupts().bios_ticks();
-        while (pc->interrupts().bios_ticks() == ticks) {
+        uint64_t ticks = pc_.interrupts().bios_ticks();
+        while (pc_.interrupts().bios_ticks() == ticks) {
             machine::charge(1'000);
         }
         EXPECT_EQ(tick_flag, 1);
-        ticks = pc->interrupts().bios_ticks();
-        double start = pc->clock().seconds();
+        ticks = pc_.interrupts().bios_ticks();
+        double start = pc_.clock().seconds();
         WAIT_TICKS(c.count);
         EXPECT_GE(ticks_elapsed(start), c.at_least) << c.count;
         EXPECT_LE(ticks_elapsed(start), c.at_most + 0.01) << c.count;
-        EXPECT_EQ(pc->interrupts().bios_ticks() - ticks, c.count) << c.count;
+        EXPECT_EQ(pc_.interrupts().bios_ticks() - ticks, c.count) << c.count;
     }
 }
 
 TEST_F(Frame, WaitRunsTheCountDownAsUnsigned) {
     INSTALL_TICK();
-    uint32_t before = pc->interrupts().bios_ticks();
+    uint32_t before = pc_.interrupts().bios_ticks();
     WAIT_TICKS(static_cast<uint16_t>(-1));
-    EXPECT_EQ(pc->interrupts().bios_ticks() - before, 65'535u);
+    EXPECT_EQ(pc_.interrupts().bios_ticks() - before, 65'535u);
 }
 
 TEST_F(Frame, SecondInstallChangesNothingAndRemoveRestoresTheFirstVector) {
@@ -118,7 +88,7 @@ TEST_F(Frame, SecondInstallChangesNothingAndRemoveRestoresTheFirstVector) {
     INSTALL_TICK();
     EXPECT_EQ(machine::dos_get_vector(machine::int_user_tick), &TICK_HANDLER);
     EXPECT_EQ(old_tick_vector, before);
-    pc->interrupts().raise_timer(); // the handler passes the tick on without looping
+    pc_.interrupts().raise_timer(); // the handler passes the tick on without looping
     EXPECT_EQ(tick_flag, 1);
     machine::dos_set_vector(machine::int_user_tick, other); // hooked by someone else
     REMOVE_TICK();
@@ -129,19 +99,19 @@ TEST_F(Frame, SecondInstallChangesNothingAndRemoveRestoresTheFirstVector) {
 
 TEST_F(Frame, SetModeReturnsThePreviousArgumentInFull) {
     EXPECT_EQ(SET_MODE(259), 0);
-    EXPECT_EQ(pc->video().mode(), 3); // the BIOS saw 259's low byte
+    EXPECT_EQ(pc_.video().mode(), 3); // the BIOS saw 259's low byte
     EXPECT_EQ(SET_MODE(6), 259);
-    EXPECT_EQ(pc->video().mode(), 6);
+    EXPECT_EQ(pc_.video().mode(), 6);
     EXPECT_EQ(SET_MODE(3), 6);
 }
 
 TEST_F(Frame, PaletteTakesTheLowEightBits) {
     SET_MODE(6);
     SET_PALETTE(0x100); // BL = 00h: palette 0
-    EXPECT_EQ(pc->video().colour_select() & 0x20, 0);
+    EXPECT_EQ(pc_.video().colour_select() & 0x20, 0);
     SET_PALETTE(0x301); // BL = 01h: palette 1
-    EXPECT_EQ(pc->video().colour_select() & 0x20, 0x20);
-    EXPECT_EQ(pc->video().colour_select() & 0x0F, 0x0F); // the foreground stays white
+    EXPECT_EQ(pc_.video().colour_select() & 0x20, 0x20);
+    EXPECT_EQ(pc_.video().colour_select() & 0x0F, 0x0F); // the foreground stays white
 }
 
 TEST(Show, RefusesTheMonochromeAdapterBeforeChangingAnything) {
