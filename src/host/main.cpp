@@ -322,6 +322,7 @@ int start(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    host::hold_quit_signals();
     // A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a
     // silent death.
     std::signal(SIGPIPE, SIG_IGN);

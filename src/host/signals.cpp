@@ -3,6 +3,9 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
+#include <pthread.h>
 #include <signal.h>
 
 namespace host {
@@ -13,17 +16,47 @@ std::atomic<machine::Machine*> quit_target{nullptr};
 std::atomic<int> quit_status{-1};
 struct sigaction previous_int {};
 struct sigaction previous_term {};
+sigset_t mask_before_hold;
+bool held = false;
+
+sigset_t quit_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
 
 static_assert(std::atomic<machine::Machine*>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 
+// A repeat this soon after the first signal is the same request again (a second Ctrl-C
+// while the display closes and the recording is completed, which a forced end would leave
+// half done); a later one means the show no longer answers, and ends mode6 at once.
+constexpr int64_t repeat_grace_ns = 2'000'000'000;
+std::atomic<int64_t> first_signal_ns{0};
+
+static_assert(std::atomic<int64_t>::is_always_lock_free);
+
+int64_t monotonic_ns() {
+    timespec now{}; // clock_gettime is safe in a signal handler
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
 void on_quit_signal(int number) {
     int status = 128 + number;
-    if (quit_status.exchange(status, std::memory_order_relaxed) >= 0) {
-        std::signal(number, SIG_DFL); // asked twice: the default way out, at once
+    int none = -1;
+    if (!quit_status.compare_exchange_strong(none, status, std::memory_order_relaxed)) {
+        int64_t first = first_signal_ns.load(std::memory_order_relaxed);
+        if (first == 0 || monotonic_ns() - first < repeat_grace_ns) {
+            return;
+        }
+        std::signal(number, SIG_DFL); // asked again: the default way out, at once
         std::raise(number);
         return;
     }
+    first_signal_ns.store(monotonic_ns(), std::memory_order_relaxed);
     // request_quit is one relaxed atomic store: safe here.
     if (machine::Machine* target = quit_target.load(std::memory_order_relaxed)) {
         target->request_quit(status);
@@ -31,6 +64,11 @@ void on_quit_signal(int number) {
 }
 
 } // namespace
+
+void hold_quit_signals() {
+    sigset_t set = quit_signals();
+    held = pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold) == 0;
+}
 
 void catch_quit_signals(machine::Machine& machine) {
     quit_target.store(&machine, std::memory_order_relaxed);
@@ -40,6 +78,11 @@ void catch_quit_signals(machine::Machine& machine) {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, &previous_int);
     sigaction(SIGTERM, &action, &previous_term);
+    if (held) {
+        // A signal that came while held is taken now, by the handler above.
+        pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+        held = false;
+    }
 }
 
 void release_quit_signals() {

@@ -1,0 +1,296 @@
+// SIGINT and SIGTERM at every moment of the show, played with nothing to watch, in a
+// terminal while recording frames, and in a window while recording a GIF or a video: a
+// prompt exit with 130 or 143, the terminal as it was, and a recording either whole under
+// its name or not there, with no temporary left beside it.
+#include "program/test_hardening_files.h"
+#include "program/test_hardening_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hardening;
+
+// An X server of our own to open windows on.
+class VirtualScreen {
+  public:
+    VirtualScreen() {
+        std::string xvfb = on_path("Xvfb");
+        int ready[2];
+        if (xvfb.empty() || ::pipe(ready) != 0) {
+            return;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            std::string fd = std::to_string(ready[1]);
+            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                    "-nolisten", "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        std::string number;
+        char c = 0;
+        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        ::close(ready[0]);
+        if (!number.empty()) {
+            display_ = ":" + number;
+        }
+    }
+    ~VirtualScreen() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    VirtualScreen(const VirtualScreen&) = delete;
+    VirtualScreen& operator=(const VirtualScreen&) = delete;
+    const std::string& display() const { return display_; } // empty: none
+
+  private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// Seconds after the show starts, and the span of the effect it falls in.
+struct Phase {
+    const char* name;
+    double at; // < 0: during the start-up, before the show
+    double from, to;
+    bool still; // the screen does not change in it
+};
+
+const std::vector<Phase> phases = {
+    {"StartUp", -1, 0, 0, true},
+    {"BlackScreen", 1.7, 0.02, 3.39, true},
+    {"TileWipe", 3.48, 3.39, 3.57, false},
+    {"TitleBand", 3.97, 3.74, 4.21, false},
+    {"ScanLines", 4.48, 4.22, 4.74, false},
+    {"Panels", 5.04, 4.97, 5.11, false},
+    {"Pause", 7.8, 5.11, 10.55, true},
+    {"Dissolve", 11.0, 10.55, 11.50, false},
+};
+
+enum class Where { nowhere, terminal, window };
+
+struct Case {
+    Phase phase;
+    Where where;
+    int signal;
+    std::string record; // empty: none
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.phase.name << " signal " << c.signal << " " << c.record;
+}
+
+std::string case_name(const testing::TestParamInfo<Case>& info) {
+    const Case& c = info.param;
+    std::string where = c.where == Where::nowhere  ? "Nowhere"
+                        : c.where == Where::window ? "Window"
+                                                   : "Terminal";
+    std::string record =
+        c.record.empty() ? "" : "Recording" + fs::path(c.record).extension().string();
+    for (char& ch : record) {
+        if (ch == '.') {
+            ch = '_';
+        }
+    }
+    return where + record + "_" + c.phase.name + (c.signal == SIGINT ? "_SIGINT" : "_SIGTERM");
+}
+
+// Every phase in each place, the two signals taking turns so that each place and each phase
+// meets both.
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+        all.push_back({phases[i], Where::nowhere, i % 2 == 0 ? SIGTERM : SIGINT, ""});
+        all.push_back({phases[i], Where::terminal, i % 2 == 0 ? SIGINT : SIGTERM, "frames"});
+        all.push_back({phases[i], Where::window, i % 2 == 0 ? SIGTERM : SIGINT,
+                       i % 2 == 0 ? "show.gif" : "show.mp4"});
+    }
+    return all;
+}
+
+// The terminal's settings as they matter to a user: line editing, echo, signals, the
+// special keys.
+testing::AssertionResult same_settings(const termios& before, const termios& after) {
+    if (before.c_iflag != after.c_iflag || before.c_oflag != after.c_oflag ||
+        before.c_lflag != after.c_lflag || before.c_cflag != after.c_cflag ||
+        std::memcmp(before.c_cc, after.c_cc, sizeof before.c_cc) != 0) {
+        return testing::AssertionFailure()
+               << "terminal settings changed: lflag " << std::hex << before.c_lflag << " -> "
+               << after.c_lflag << ", iflag " << before.c_iflag << " -> " << after.c_iflag;
+    }
+    return testing::AssertionSuccess();
+}
+
+// Whatever the program took of the screen it gave back: the alternate screen left after it
+// was entered, the cursor shown after it was hidden, wrapping back on.
+testing::AssertionResult screen_given_back(const std::string& written) {
+    auto after_last = [&](const char* taken, const char* given) {
+        std::size_t take = written.rfind(taken);
+        return take == std::string::npos || written.find(given, take) != std::string::npos;
+    };
+    if (!after_last("\x1b[?1049h", "\x1b[?1049l")) {
+        return testing::AssertionFailure() << "left on the alternate screen";
+    }
+    if (!after_last("\x1b[?25l", "\x1b[?25h")) {
+        return testing::AssertionFailure() << "left the cursor hidden";
+    }
+    if (!after_last("\x1b[?7l", "\x1b[?7h")) {
+        return testing::AssertionFailure() << "left line wrapping off";
+    }
+    return testing::AssertionSuccess();
+}
+
+class QuitAtEveryPhase : public testing::TestWithParam<Case> {};
+
+TEST_P(QuitAtEveryPhase, EndsCleanly) {
+    const Case& c = GetParam();
+    Scratch scratch("quit");
+    std::optional<VirtualScreen> screen;
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string()};
+    launch.timeout_seconds = 40;
+    switch (c.where) {
+    case Where::nowhere:
+        launch.args.insert(launch.args.end(), {"--display", "none"});
+        break;
+    case Where::terminal:
+        launch.args.insert(launch.args.end(), {"--display", "terminal"});
+        launch.terminal = true;
+        launch.set = {{"TERM", "xterm-256color"},
+                      {"LANG", "C.UTF-8"},
+                      {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+        break;
+    case Where::window:
+        if (c.record.ends_with(".mp4") && on_path("ffmpeg").empty()) {
+            GTEST_SKIP() << "no ffmpeg to record a video with";
+        }
+        screen.emplace();
+        if (screen->display().empty()) {
+            GTEST_SKIP() << "no Xvfb to open a window on";
+        }
+        launch.args.insert(launch.args.end(), {"--display", "window"});
+        // The libraries under SDL keep their allocations to the end; they are not ours.
+        launch.set = {{"DISPLAY", screen->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        break;
+    }
+    if (!c.record.empty()) {
+        launch.args.insert(launch.args.end(), {"--record", c.record});
+    }
+
+    Process process(launch);
+    ASSERT_TRUE(process.started());
+    if (c.phase.at < 0) {
+        // Before that: as soon as the recording has begun under its temporary name, or, with
+        // nothing recorded, once the start-up holds the signals back.
+        bool early = process.wait_until([&] {
+            return (!c.record.empty() && !partials_in(scratch.path()).empty()) ||
+                   process.has_quit_signals_in("SigBlk") || process.has_quit_signals_in("SigCgt");
+        });
+        ASSERT_TRUE(early) << "the start-up never began";
+    } else {
+        // The show starts when the start-up takes the two signals as its own.
+        ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }))
+            << "the show never started";
+        std::this_thread::sleep_until(Clock::now() + seconds(c.phase.at));
+    }
+    Clock::time_point signalled = Clock::now();
+    if (c.where == Where::terminal && c.signal == SIGINT) {
+        process.type("\x03"); // Ctrl-C
+    } else {
+        process.signal(c.signal, c.signal == SIGINT); // Ctrl-C reaches the whole job
+    }
+    if (c.phase.at < 0) {
+        ASSERT_FALSE(process.exited()) << "it ended before it was signalled";
+    }
+    Ended ended = process.finish();
+    double answered = since(signalled);
+
+    EXPECT_TRUE(exited_with(ended, 128 + c.signal));
+    EXPECT_LT(answered, c.record.ends_with(".mp4") ? 10.0 : 2.0) << "slow to answer the signal";
+    EXPECT_EQ(ended.err, "");
+    if (c.where == Where::terminal) {
+        EXPECT_TRUE(same_settings(ended.before, ended.after));
+        EXPECT_TRUE(screen_given_back(ended.out));
+    } else {
+        EXPECT_EQ(ended.out, ""); // the show says nothing on its way
+    }
+    if (c.record.empty()) {
+        return;
+    }
+    EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
+    fs::path recording = scratch / c.record;
+    EXPECT_TRUE(whole_or_nothing(recording));
+    if (c.phase.at < 0) {
+        return;
+    }
+    ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
+    if (c.record == "frames") {
+        // The last change recorded is where the signal found the show.
+        double last = -1;
+        ASSERT_TRUE(whole_frame_directory(recording, &last));
+        constexpr double slack = 0.15;
+        double until = c.phase.still ? c.phase.from : c.phase.at;
+        EXPECT_GE(last, c.phase.from - slack) << "signalled before the phase";
+        EXPECT_LE(last, until + slack) << "signalled after the phase";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phases, QuitAtEveryPhase, testing::ValuesIn(cases()), case_name);
+
+} // namespace
+
+// An impatient user presses Ctrl-C twice in a row; the second comes while the first is
+// still being answered (the display closing, the recording being completed).
+class CtrlCTwice : public testing::TestWithParam<std::string> {};
+
+TEST_P(CtrlCTwice, StillEndsCleanly) {
+    Scratch scratch("twice");
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"-C",        (fs::path(MODE6_SOURCE_DIR) / "art").string(),
+                   "--display", "terminal",
+                   "--record",  GetParam()};
+    launch.terminal = true;
+    launch.set = {
+        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    launch.timeout_seconds = 40;
+    if (GetParam().ends_with(".mp4") && on_path("ffmpeg").empty()) {
+        GTEST_SKIP() << "no ffmpeg to record a video with";
+    }
+    Process process(launch);
+    ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }));
+    std::this_thread::sleep_for(seconds(6.0));
+    process.type("\x03");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    process.type("\x03");
+    Ended ended = process.finish();
+    EXPECT_TRUE(exited_with(ended, 130));
+    EXPECT_TRUE(same_settings(ended.before, ended.after));
+    EXPECT_TRUE(screen_given_back(ended.out));
+    EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
+    EXPECT_TRUE(whole_or_nothing(scratch / GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, CtrlCTwice, testing::Values("frames", "show.gif", "show.mp4"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param == "frames" ? std::string("Frames")
+                                                           : info.param.substr(5);
+                         });
