@@ -123,7 +123,9 @@ struct OpenDisplay {
 std::optional<OpenDisplay> open_display(const host::Options& options) {
     host::DisplayOptions display_options{options.monitor, options.scale, options.fullscreen,
                                          options.no_aspect};
-    host::DisplayKind kind = options.display.value_or(default_display());
+    // The display asked for is taken without looking for others: probing for a window
+    // connects to the display server, which may not answer.
+    host::DisplayKind kind = options.display ? *options.display : default_display();
     while (kind != host::DisplayKind::none) {
         std::unique_ptr<host::Display> display = make_display(kind, display_options);
         std::string error = display->open();
@@ -291,7 +293,7 @@ int start(int argc, char** argv) {
             SHOW(static_cast<int>(show_strings.size()), show_argv.data(), environ));
     };
 
-    host::catch_quit_signals(machine);
+    host::send_quit_signals_to(machine);
     struct SignalsBack {
         ~SignalsBack() { host::release_quit_signals(); }
     } signals_back; // before the machine goes
@@ -322,7 +324,7 @@ int start(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    host::hold_quit_signals();
+    host::catch_quit_signals();
     // A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a
     // silent death.
     std::signal(SIGPIPE, SIG_IGN);

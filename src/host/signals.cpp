@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdint>
 #include <ctime>
-#include <pthread.h>
 #include <signal.h>
 
 namespace host {
@@ -16,26 +15,16 @@ std::atomic<machine::Machine*> quit_target{nullptr};
 std::atomic<int> quit_status{-1};
 struct sigaction previous_int {};
 struct sigaction previous_term {};
-sigset_t mask_before_hold;
-bool held = false;
-
-sigset_t quit_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    return set;
-}
-
-static_assert(std::atomic<machine::Machine*>::is_always_lock_free);
-static_assert(std::atomic<int>::is_always_lock_free);
+bool caught = false;
 
 // A repeat this soon after the first signal is the same request again (a second Ctrl-C
 // while the display closes and the recording is completed, which a forced end would leave
-// half done); a later one means the show no longer answers, and ends mode6 at once.
+// half done); a later one means the program no longer answers, and ends it at once.
 constexpr int64_t repeat_grace_ns = 2'000'000'000;
 std::atomic<int64_t> first_signal_ns{0};
 
+static_assert(std::atomic<machine::Machine*>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<int64_t>::is_always_lock_free);
 
 int64_t monotonic_ns() {
@@ -65,29 +54,30 @@ void on_quit_signal(int number) {
 
 } // namespace
 
-void hold_quit_signals() {
-    sigset_t set = quit_signals();
-    held = pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold) == 0;
-}
-
-void catch_quit_signals(machine::Machine& machine) {
-    quit_target.store(&machine, std::memory_order_relaxed);
+void catch_quit_signals() {
     struct sigaction action {};
     action.sa_handler = on_quit_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0;
     sigaction(SIGINT, &action, &previous_int);
     sigaction(SIGTERM, &action, &previous_term);
-    if (held) {
-        // A signal that came while held is taken now, by the handler above.
-        pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
-        held = false;
+    caught = true;
+}
+
+void send_quit_signals_to(machine::Machine& machine) {
+    quit_target.store(&machine, std::memory_order_relaxed);
+    // A signal before the machine was there; asking twice does no harm.
+    if (int status = quit_status.load(std::memory_order_relaxed); status >= 0) {
+        machine.request_quit(status);
     }
 }
 
 void release_quit_signals() {
-    sigaction(SIGINT, &previous_int, nullptr);
-    sigaction(SIGTERM, &previous_term, nullptr);
+    if (caught) {
+        sigaction(SIGINT, &previous_int, nullptr);
+        sigaction(SIGTERM, &previous_term, nullptr);
+        caught = false;
+    }
     quit_target.store(nullptr, std::memory_order_relaxed);
 }
 

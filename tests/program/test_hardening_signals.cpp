@@ -113,14 +113,14 @@ std::string case_name(const testing::TestParamInfo<Case>& info) {
 }
 
 // Every phase in each place, the two signals taking turns so that each place and each phase
-// meets both.
+// meets both. The window records frames, whose index tells where the signal found the show.
 std::vector<Case> cases() {
     std::vector<Case> all;
     for (std::size_t i = 0; i < phases.size(); ++i) {
         all.push_back({phases[i], Where::nowhere, i % 2 == 0 ? SIGTERM : SIGINT, ""});
-        all.push_back({phases[i], Where::terminal, i % 2 == 0 ? SIGINT : SIGTERM, "frames"});
-        all.push_back({phases[i], Where::window, i % 2 == 0 ? SIGTERM : SIGINT,
+        all.push_back({phases[i], Where::terminal, i % 2 == 0 ? SIGINT : SIGTERM,
                        i % 2 == 0 ? "show.gif" : "show.mp4"});
+        all.push_back({phases[i], Where::window, i % 2 == 0 ? SIGTERM : SIGINT, "frames"});
     }
     return all;
 }
@@ -179,9 +179,6 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
                       {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
         break;
     case Where::window:
-        if (c.record.ends_with(".mp4") && on_path("ffmpeg").empty()) {
-            GTEST_SKIP() << "no ffmpeg to record a video with";
-        }
         screen.emplace();
         if (screen->display().empty()) {
             GTEST_SKIP() << "no Xvfb to open a window on";
@@ -195,20 +192,40 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
         launch.args.insert(launch.args.end(), {"--record", c.record});
     }
 
+    if (c.record.ends_with(".mp4") && on_path("ffmpeg").empty()) {
+        GTEST_SKIP() << "no ffmpeg to record a video with";
+    }
+
     Process process(launch);
     ASSERT_TRUE(process.started());
+    // The moment the show starts: the first frame recorded in the window, the terminal taken
+    // over (the last step of the start-up), or with nothing to show, the signals caught
+    // (the start-up is then a matter of a millisecond).
+    auto show_started = [&] {
+        switch (c.where) {
+        case Where::window:
+            for (const std::string& partial : partials_in(scratch.path())) {
+                if (fs::exists(scratch / partial / "000000.png")) {
+                    return true;
+                }
+            }
+            return false;
+        case Where::terminal:
+            return process.output_so_far().find("\x1b[?1049h") != std::string::npos;
+        case Where::nowhere:
+            break;
+        }
+        return process.has_quit_signals_in("SigCgt");
+    };
     if (c.phase.at < 0) {
-        // Before that: as soon as the recording has begun under its temporary name, or, with
-        // nothing recorded, once the start-up holds the signals back.
-        bool early = process.wait_until([&] {
-            return (!c.record.empty() && !partials_in(scratch.path()).empty()) ||
-                   process.has_quit_signals_in("SigBlk") || process.has_quit_signals_in("SigCgt");
-        });
-        ASSERT_TRUE(early) << "the start-up never began";
+        // As soon as the recording has begun under its temporary name, before the display
+        // opens; with nothing recorded, once the start-up takes the signals.
+        ASSERT_TRUE(process.wait_until([&] {
+            return c.record.empty() ? process.has_quit_signals_in("SigCgt")
+                                    : !partials_in(scratch.path()).empty();
+        })) << "the start-up never began";
     } else {
-        // The show starts when the start-up takes the two signals as its own.
-        ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }))
-            << "the show never started";
+        ASSERT_TRUE(process.wait_until(show_started)) << "the show never started";
         std::this_thread::sleep_until(Clock::now() + seconds(c.phase.at));
     }
     Clock::time_point signalled = Clock::now();

@@ -1,0 +1,107 @@
+// A display server that takes the connection and never answers, as a dead forwarded X
+// session does: a display other than the window never waits on it, and a start-up stuck
+// on it still ends when the user insists.
+#include "program/test_hardening_run.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hardening;
+
+// A TCP port of the X range that listens and never accepts: a client's connection is taken
+// into the backlog and its greeting is never answered.
+class SilentXServer {
+  public:
+    SilentXServer() {
+        for (int number = 150; number < 999 && display_.empty(); ++number) {
+            fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(6000 + number));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                ::listen(fd_, 16) == 0) {
+                display_ = "127.0.0.1:" + std::to_string(number);
+            } else {
+                ::close(fd_);
+                fd_ = -1;
+            }
+        }
+    }
+    ~SilentXServer() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    SilentXServer(const SilentXServer&) = delete;
+    SilentXServer& operator=(const SilentXServer&) = delete;
+    const std::string& display() const { return display_; }
+
+  private:
+    int fd_ = -1;
+    std::string display_;
+};
+
+class SilentDisplayServer : public testing::TestWithParam<bool> {};
+
+TEST_P(SilentDisplayServer, IsNeverAskedWhenAnotherDisplayIsChosen) {
+    bool terminal = GetParam();
+    SilentXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no free port to listen on";
+    Scratch scratch("silent");
+    Launch launch;
+    launch.cwd = scratch.path();
+    // The show refuses the adapter at once: the run is the start-up and the way out.
+    launch.args = {"--display", terminal ? "terminal" : "none", "--adapter", "mda"};
+    launch.terminal = terminal;
+    launch.set = {{"DISPLAY", server.display()}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+    launch.timeout_seconds = 20;
+    Ended ended = run(launch);
+    EXPECT_TRUE(exited_with(ended, 0));
+    EXPECT_EQ(ended.err, "");
+    EXPECT_NE(ended.out.find("This program needs a graphics adapter."), std::string::npos)
+        << ended.out;
+    EXPECT_LT(ended.seconds, 10.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, SilentDisplayServer, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Terminal" : "Nothing");
+                         });
+
+TEST(SilentDisplayServer, AStartUpStuckOnItEndsWhenAskedAgain) {
+    SilentXServer server;
+    ASSERT_FALSE(server.display().empty()) << "no free port to listen on";
+    Scratch scratch("stuck");
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"--display", "window", "--record", "frames"};
+    launch.set = {{"DISPLAY", server.display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    launch.timeout_seconds = 30;
+    Process process(launch);
+    ASSERT_TRUE(process.wait_until([&] { return !partials_in(scratch.path()).empty(); }))
+        << "the start-up never began";
+    process.signal(SIGTERM);
+    // A second request soon after the first is the same one; later, it is insisting.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2'500));
+    if (process.exited()) {
+        GTEST_SKIP() << "the window's start-up did not wait on the server";
+    }
+    process.signal(SIGTERM);
+    Clock::time_point insisted = Clock::now();
+    Ended ended = process.finish();
+    EXPECT_FALSE(ended.timed_out);
+    EXPECT_LT(since(insisted), 2.0);
+    EXPECT_TRUE(ended.status == 143 || ended.killed_by == SIGTERM)
+        << "status " << ended.status << ", signal " << ended.killed_by;
+}
+
+} // namespace
