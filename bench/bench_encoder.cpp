@@ -1,4 +1,5 @@
 // The optimal encoder, one whole picture at a time.
+#include "bundled_pictures.h"
 #include "picture_scenes.h"
 
 #include "cprtool/encoder.h"
@@ -16,6 +17,12 @@ void encode(benchmark::State& state, const cprtool::Picture& picture) {
     state.counters["stream_bytes"] = static_cast<double>(size);
 }
 
+void BM_EncodeK1(benchmark::State& state) {
+    encode(state, bench_pictures::bundled_picture("k1.cpr"));
+}
+void BM_EncodeK5(benchmark::State& state) {
+    encode(state, bench_pictures::bundled_picture("k5.cpr"));
+}
 void BM_EncodeScene(benchmark::State& state) {
     encode(state, bench_pictures::scene());
 }
@@ -28,6 +35,8 @@ void BM_EncodeAllZero(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_EncodeK1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeK5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeScene)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeAllZero)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-// The decoder on a drawn picture and on its worst cases, beside memset and memcpy of a
-// picture's 16,000 bytes as the limit.
+// The decoder on the show's pictures, a drawn one and its worst cases, beside memset and memcpy of
+// a picture's 16,000 bytes as the limit.
+#include "bundled_pictures.h"
 #include "picture_scenes.h"
 
 #include "cprtool/encoder.h"
@@ -70,6 +71,12 @@ Bytes fifteen_byte_pattern() {
     return s;
 }
 
+void BM_UncompressK1(benchmark::State& state) {
+    decode(state, bench_pictures::bundled_stream("k1.cpr"));
+}
+void BM_UncompressK5(benchmark::State& state) {
+    decode(state, bench_pictures::bundled_stream("k5.cpr"));
+}
 void BM_UncompressScene(benchmark::State& state) {
     decode(state, cprtool::encode_picture(bench_pictures::scene()));
 }
@@ -107,6 +114,8 @@ void BM_Memcpy16000(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_UncompressK1);
+BENCHMARK(BM_UncompressK5);
 BENCHMARK(BM_UncompressScene);
 BENCHMARK(BM_UncompressAllLiterals);
 BENCHMARK(BM_UncompressOneByteRuns);

@@ -1,0 +1,88 @@
+// Turning one frame into pixels as the recorders and displays do (the frame image, then the
+// sharp 4:3 scaling of the GIF and the video, or the terminal's 1:1), beside a memcpy of the
+// same output as the limit.
+#include "bundled_pictures.h"
+
+#include "host/render.h"
+#include "host/scale.h"
+#include "machine/frame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The first bundled picture in display memory, in mode 6 with a white foreground.
+machine::Frame picture_frame() {
+    machine::Frame frame;
+    frame.mode = machine::mode_graphics_640x200;
+    frame.colour_select = 0x0F;
+    cprtool::Picture picture = bench_pictures::bundled_picture("k1.cpr");
+    for (std::size_t row = 0; row < 200; ++row) {
+        std::size_t at = (row / 2) * 80 + (row % 2) * machine::cga_odd_bank_offset;
+        std::memcpy(frame.memory.data() + at, picture.data() + row * 80, 80);
+    }
+    return frame;
+}
+
+void BM_FrameImage(benchmark::State& state) {
+    machine::Frame frame = picture_frame();
+    for (auto _ : state) {
+        host::IndexedImage image = host::frame_image(frame, host::Monitor::colour);
+        benchmark::DoNotOptimize(image.pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 640 * 200);
+}
+
+void BM_FrameToGifPixels(benchmark::State& state) {
+    machine::Frame frame = picture_frame();
+    host::ScaleMap map =
+        host::make_scale_map({host::frame_width, host::frame_height}, host::gif_size);
+    for (auto _ : state) {
+        host::IndexedImage scaled =
+            host::scale_image(host::frame_image(frame, host::Monitor::colour), map);
+        benchmark::DoNotOptimize(scaled.pixels.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * host::gif_size.width *
+                            host::gif_size.height);
+}
+
+void rgb(benchmark::State& state, host::Size size) {
+    machine::Frame frame = picture_frame();
+    host::ScaleMap map = host::make_scale_map({host::frame_width, host::frame_height}, size);
+    std::vector<uint8_t> out(static_cast<std::size_t>(size.width) * size.height * 3);
+    for (auto _ : state) {
+        host::scale_to_rgb(host::frame_image(frame, host::Monitor::colour), map, out);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(out.size()));
+}
+
+void BM_FrameToVideoRgb(benchmark::State& state) {
+    rgb(state, host::video_size);
+}
+void BM_FrameToTerminalRgb(benchmark::State& state) {
+    rgb(state, {host::frame_width, host::frame_height});
+}
+
+// The limit: copying the output's bytes, state.range(0) of them.
+void BM_MemcpyOutput(benchmark::State& state) {
+    std::vector<uint8_t> from(static_cast<std::size_t>(state.range(0)), 0x5A), to(from.size());
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), to.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+} // namespace
+
+BENCHMARK(BM_FrameImage);
+BENCHMARK(BM_FrameToGifPixels);
+BENCHMARK(BM_FrameToTerminalRgb);
+BENCHMARK(BM_FrameToVideoRgb);
+// 640x200 indices, 640x480 indices, 640x200 RGB, 1280x960 RGB.
+BENCHMARK(BM_MemcpyOutput)->Arg(128'000)->Arg(307'200)->Arg(384'000)->Arg(3'686'400);

@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# Measures mode6 beside its limits and prints the tables of BENCHMARKS.md: the decoder, the
+# encoder and the frame-to-pixels paths (mode6_bench, each beside memset or memcpy of the
+# same bytes), recording the whole show (beside the show's own length), and playing it live
+# with nothing, in a window under Xvfb and in a terminal under tmux (CPU beside the show's
+# length), with peak memory.
+#
+#   bench/measure.sh [BUILD_DIR]     default: build; RUNS=N timed runs each (default 5)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+runs=${RUNS:-5}
+mode6=$(realpath "$build/mode6")
+bench=$(realpath "$build/mode6_bench")
+art=$(realpath art)
+work=$(mktemp -d)
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  tmux -L mode6-measure kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+echo "## Machine"
+echo
+echo "$(nproc) CPUs, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//'), \
+$(free -g | awk '/^Mem:/ {print $2}') GB; $(uname -sr); $(g++ --version | head -1); \
+build $(basename "$build") ($(grep -m1 CMAKE_BUILD_TYPE "$build/CMakeCache.txt" | cut -d= -f2))."
+echo
+
+# ---- mode6_bench: medians of 5 repetitions, in nanoseconds ----
+"$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_format=csv 2>/dev/null | grep '_median"' | sed 's/_median"/"/' >"$work/bench.csv"
+ns() { # the median real time of benchmark $1, in ns
+  awk -F, -v name="\"$1\"" '$1 == name { t = $3; u = $5; gsub(/"/, "", u);
+    f = (u == "ms") ? 1e6 : (u == "us") ? 1e3 : 1; printf "%.1f", t * f }' "$work/bench.csv"
+}
+row() { # name, time ns, limit name, limit ns
+  awk -v n="$1" -v t="$2" -v l="$3" -v lt="$4" \
+    'BEGIN { printf "| %s | %.2f µs | %s: %.3f µs | %.0f× |\n", n, t / 1e3, l, lt / 1e3, t / lt }'
+}
+
+echo "## The decoder (UNCOMPRESS) beside memset and memcpy of 16,000 bytes"
+echo
+echo "| stream | time | limit | ratio |"
+echo "|---|---|---|---|"
+memcpy16k=$(ns BM_Memcpy16000)
+memset16k=$(ns BM_Memset16000)
+for b in K1 K5 Scene AllLiterals OneByteRuns FifteenByteRuns FifteenBytePattern; do
+  row "$b" "$(ns BM_Uncompress$b)" memcpy "$memcpy16k"
+done
+row "(memset)" "$memset16k" memcpy "$memcpy16k"
+echo
+
+echo "## The encoder, per picture, beside decoding the same picture"
+echo
+echo "| picture | encode | decode | ratio |"
+echo "|---|---|---|---|"
+for b in K1 K5 Scene; do
+  awk -v n="$b" -v t="$(ns BM_Encode$b)" -v d="$(ns BM_Uncompress$b)" \
+    'BEGIN { printf "| %s | %.2f ms | %.1f µs | %.0f× |\n", n, t / 1e6, d / 1e3, t / d }'
+done
+for b in Noise AllZero; do
+  awk -v n="$b" -v t="$(ns BM_Encode$b)" 'BEGIN { printf "| %s | %.2f ms | | |\n", n, t / 1e6 }'
+done
+echo
+
+echo "## One frame into pixels beside a memcpy of the output"
+echo
+echo "| path | time | limit | ratio | share of a 60 Hz refresh |"
+echo "|---|---|---|---|---|"
+for pair in FrameImage:128000 FrameToGifPixels:307200 FrameToTerminalRgb:384000 \
+  FrameToVideoRgb:3686400; do
+  b=${pair%%:*}
+  n=${pair##*:}
+  awk -v name="$b" -v t="$(ns BM_$b)" -v n="$n" -v l="$(ns BM_MemcpyOutput/$n)" \
+    'BEGIN { printf "| %s | %.1f µs | memcpy of %d bytes: %.1f µs | %.0f× | %.2f%% |\n",
+      name, t / 1e3, n, l / 1e3, t / l, 100 * t / (1e9 / 59.92) }'
+done
+echo
+
+# ---- whole-program runs ----
+timed() { # OUTFILE command...: appends "wall user sys maxrss_kb"
+  local out=$1
+  shift
+  /usr/bin/time -o "$work/time" -f "%e %U %S %M" "$@" >/dev/null 2>"$work/stderr" ||
+    { echo "failed: $* ($(cat "$work/stderr"))" >&2; exit 1; }
+  cat "$work/time" >>"$out"
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+summary() { # FILE: "wall cpu rss_mb" as medians (rss: the largest)
+  local wall cpu rss
+  wall=$(awk '{ print $1 }' "$1" | median)
+  cpu=$(awk '{ print $2 + $3 }' "$1" | median)
+  rss=$(awk '{ print $4 }' "$1" | sort -n | tail -1)
+  echo "$wall $cpu $((rss / 1024))"
+}
+
+cd "$work"
+"$mode6" --display none -C "$art" --record length >/dev/null
+show=$(tail -1 length/index.tsv | cut -f2)
+
+echo "## Recording the whole show beside its length ($show s)"
+echo
+echo "| recording | wall (median of $runs) | CPU | peak RSS | share of the show | bar |"
+echo "|---|---|---|---|---|---|"
+for target in frames show.gif show.mp4; do
+  if [ "$target" = show.mp4 ] && ! command -v ffmpeg >/dev/null; then
+    continue
+  fi
+  : >"$work/$target.times"
+  for _ in $(seq "$runs"); do
+    timed "$work/$target.times" "$mode6" --display none -C "$art" --record "$target"
+  done
+  read -r wall cpu rss <<<"$(summary "$work/$target.times")"
+  bar=$([ "$target" = show.mp4 ] && echo "—" || echo "5%")
+  awk -v n="$target" -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v b="$bar" \
+    'BEGIN { printf "| %s | %.2f s | %.2f s | %d MB | %.1f%% | %s |\n", n, w, c, r, 100 * w / s, b }'
+done
+if [ -f show.mp4 ]; then
+  # The video's own limit: ffmpeg alone putting the same pictures, as RGB, through the same
+  # encoder settings.
+  : >"$work/alone.times"
+  for _ in $(seq "$runs"); do
+    timed "$work/alone.times" ffmpeg -nostdin -v error -y -i show.mp4 -vf format=rgb24 \
+      -c:v libx264 -preset veryfast -crf 18 -tune animation -pix_fmt yuv420p \
+      -movflags +faststart -f mp4 alone.mp4
+  done
+  read -r wall cpu rss <<<"$(summary "$work/alone.times")"
+  read -r video_wall _ _ <<<"$(summary "$work/show.mp4.times")"
+  awk -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v v="$video_wall" \
+    'BEGIN { printf "| (ffmpeg alone, same pictures and settings) | %.2f s | %.2f s | %d MB | %.1f%% | show.mp4 takes %.2f× this |\n",
+      w, c, r, 100 * w / s, v / w }'
+fi
+echo
+echo "CPU and memory include ffmpeg's, which mode6 waits for."
+echo
+
+echo "## Playing live beside the show's length"
+echo
+echo "| display | wall | CPU | CPU share of the show | peak RSS |"
+echo "|---|---|---|---|---|"
+live_row() { # name file
+  read -r wall cpu rss <<<"$(summary "$2")"
+  awk -v n="$1" -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" \
+    'BEGIN { printf "| %s | %.2f s | %.2f s | %.1f%% | %d MB |\n", n, w, c, 100 * c / s, r }'
+}
+live_runs=${LIVE_RUNS:-3}
+: >"$work/none.times"
+for _ in $(seq "$live_runs"); do
+  env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/time -o "$work/time" -f "%e %U %S %M" \
+    "$mode6" --display none -C "$art" && cat "$work/time" >>"$work/none.times"
+done
+live_row "none (the pace alone)" "$work/none.times"
+
+if command -v Xvfb >/dev/null; then
+  mkfifo "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  read -r -t 10 number <"$work/display" || number=
+  if [ -n "$number" ]; then
+    : >"$work/window.times"
+    for _ in $(seq "$live_runs"); do
+      DISPLAY=":$number" /usr/bin/time -o "$work/time" -f "%e %U %S %M" \
+        "$mode6" --display window -C "$art" 2>/dev/null && cat "$work/time" >>"$work/window.times"
+    done
+    live_row "window (Xvfb, software OpenGL)" "$work/window.times"
+  fi
+fi
+
+if command -v tmux >/dev/null; then
+  : >"$work/terminal.times"
+  for i in $(seq "$live_runs"); do
+    tmux -L mode6-measure -f /dev/null new-session -d -s "m$i" -x 160 -y 50 \
+      "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 /usr/bin/time -o '$work/time' \
+       -f '%e %U %S %M' '$mode6' --display terminal -C '$art' 2>/dev/null; \
+       tmux -L mode6-measure wait-for -S done$i"
+    tmux -L mode6-measure wait-for "done$i"
+    cat "$work/time" >>"$work/terminal.times"
+  done
+  live_row "terminal (tmux 160x50, symbols)" "$work/terminal.times"
+fi
