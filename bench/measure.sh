@@ -38,7 +38,8 @@ ns() { # the median real time of benchmark $1, in ns
 }
 row() { # name, time ns, limit name, limit ns
   awk -v n="$1" -v t="$2" -v l="$3" -v lt="$4" \
-    'BEGIN { printf "| %s | %.2f µs | %s: %.3f µs | %.0f× |\n", n, t / 1e3, l, lt / 1e3, t / lt }'
+    'BEGIN { r = t / lt; printf "| %s | %.2f µs | %s: %.3f µs | " (r < 10 ? "%.1f" : "%.0f") "× |\n",
+      n, t / 1e3, l, lt / 1e3, r }'
 }
 
 echo "## The decoder (UNCOMPRESS) beside memset and memcpy of 16,000 bytes"
