@@ -8,10 +8,12 @@
 #include "machine/machine.h"
 #include "show/show.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -324,6 +326,13 @@ int start(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A standard stream that was closed gets /dev/null, so that no file opened later takes
+    // its number and receives what was meant for it (the show's messages in a recording).
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) {
+            return status_failed;
+        }
+    }
     host::catch_quit_signals();
     // A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a
     // silent death.

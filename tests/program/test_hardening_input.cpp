@@ -11,6 +11,7 @@
 #include <random>
 #include <string>
 #include <sys/stat.h>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -213,6 +214,43 @@ INSTANTIATE_TEST_SUITE_P(Files, BadPicture, testing::ValuesIn(picture_cases()),
                          [](const testing::TestParamInfo<PictureCase>& info) {
                              return info.param.name;
                          });
+
+// Started with a standard stream closed, as `mode6 >&-` does: the show's message must not
+// land in a file that took the stream's number.
+class ClosedStream : public testing::TestWithParam<std::tuple<int, const char*>> {};
+
+TEST_P(ClosedStream, KeepsTheRecordingWhole) {
+    auto [fd, record] = GetParam();
+    Scratch scratch("closed");
+    fs::path pictures = scratch / "pictures";
+    fs::create_directory(pictures);
+    spit(pictures / "k1.cpr", "\xE0"); // the show prints its decoder's message
+    fs::copy_file(art / "k5.cpr", pictures / "k5.cpr");
+    Launch launch;
+    launch.args = {"--display", "none", "-C", pictures.string(), "--record", record};
+    launch.cwd = scratch.path();
+    launch.closed = {fd};
+    launch.timeout_seconds = 30;
+    Ended ended = run(launch);
+    EXPECT_TRUE(exited_with(ended, 0));
+    ASSERT_TRUE(fs::exists(scratch / record));
+    EXPECT_TRUE(whole_or_nothing(scratch / record));
+    if (fd != STDOUT_FILENO) {
+        EXPECT_EQ(ended.out, illegal(0));
+    }
+}
+
+std::string stream_case_name(const testing::TestParamInfo<ClosedStream::ParamType>& info) {
+    int fd = std::get<0>(info.param);
+    std::string stream = fd == STDIN_FILENO ? "Stdin" : fd == STDOUT_FILENO ? "Stdout" : "Stderr";
+    return stream + (std::string(std::get<1>(info.param)) == "frames" ? "Frames" : "Gif");
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ClosedStream,
+                         testing::Combine(testing::Values(STDIN_FILENO, STDOUT_FILENO,
+                                                          STDERR_FILENO),
+                                          testing::Values("show.gif", "frames")),
+                         stream_case_name);
 
 struct BadLine {
     const char* name;

@@ -75,6 +75,7 @@ struct Launch {
     bool terminal = false;     // stdin and stdout a 100x40 pseudo-terminal that it controls
     double timeout_seconds = 60;
     std::string program = MODE6_BINARY;
+    std::vector<int> closed; // standard streams it starts without
 };
 
 struct Ended {
@@ -170,6 +171,9 @@ class Process {
                 ::dup2(out_pipe[1], STDOUT_FILENO);
             }
             ::dup2(err_pipe[1], STDERR_FILENO);
+            for (int fd : launch.closed) {
+                ::close(fd);
+            }
             for (int number : {SIGINT, SIGTERM, SIGPIPE}) {
                 ::signal(number, SIG_DFL);
             }
