@@ -1,4 +1,4 @@
-// Catching SIGINT and SIGTERM: the handler only stores to atomics.
+// Catching SIGINT, SIGTERM and SIGHUP: the handler only stores to atomics.
 #include "signals.h"
 
 #include <atomic>
@@ -15,6 +15,7 @@ std::atomic<machine::Machine*> quit_target{nullptr};
 std::atomic<int> quit_status{-1};
 struct sigaction previous_int {};
 struct sigaction previous_term {};
+struct sigaction previous_hup {};
 bool caught = false;
 
 // A repeat this soon after the first signal is the same request again (a second Ctrl-C
@@ -61,6 +62,7 @@ void catch_quit_signals() {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, &previous_int);
     sigaction(SIGTERM, &action, &previous_term);
+    sigaction(SIGHUP, &action, &previous_hup);
     caught = true;
 }
 
@@ -76,6 +78,7 @@ void release_quit_signals() {
     if (caught) {
         sigaction(SIGINT, &previous_int, nullptr);
         sigaction(SIGTERM, &previous_term, nullptr);
+        sigaction(SIGHUP, &previous_hup, nullptr);
         caught = false;
     }
     quit_target.store(nullptr, std::memory_order_relaxed);

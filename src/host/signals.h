@@ -1,16 +1,16 @@
-// SIGINT and SIGTERM as a quit request to the running machine.
+// SIGINT, SIGTERM and SIGHUP as a quit request to the running machine.
 #pragma once
 
 #include "machine/machine.h"
 
 namespace host {
 
-// From now on SIGINT and SIGTERM are a request to quit with 128 + the signal's number. First
-// in main: one that comes while the start-up makes its recording and display waits for the
-// machine and ends the show at its start, instead of killing mode6 with a recording or the
-// terminal half set up. A second signal of either kind within two seconds of the first is
-// the same request; a later one ends the process at once, for a program that no longer
-// answers (a start-up stuck on a display server, say).
+// From now on SIGINT, SIGTERM and SIGHUP (the terminal closed under a recording) are a
+// request to quit with 128 + the signal's number. First in main: one that comes while the
+// start-up makes its recording and display waits for the machine and ends the show at its
+// start, instead of killing mode6 with a recording or the terminal half set up. A second
+// signal within two seconds of the first is the same request; a later one ends the process
+// at once, for a program that no longer answers (a start-up stuck on a display server).
 void catch_quit_signals();
 
 // Passes the request to `machine` from now on, one made before included.
@@ -19,7 +19,7 @@ void send_quit_signals_to(machine::Machine& machine);
 // Puts the signals back as they were; the machine is no longer asked.
 void release_quit_signals();
 
-// The status a caught signal asks for (130, 143), or -1 when none came.
+// The status a caught signal asks for (130, 143, 129), or -1 when none came.
 int quit_signal_status();
 
 } // namespace host

@@ -71,8 +71,9 @@ struct Launch {
     std::vector<std::string> args; // after the program's name
     fs::path cwd;
     std::vector<std::pair<std::string, std::string>> set; // added to the environment
-    bool unprivileged = false; // run as nobody when the suite runs as root
-    bool terminal = false;     // stdin and stdout a 100x40 pseudo-terminal that it controls
+    bool unprivileged = false;               // run as nobody when the suite runs as root
+    bool terminal = false;                   // stdin and stdout a pseudo-terminal that it controls
+    unsigned short columns = 100, rows = 40; // the terminal's size
     double timeout_seconds = 60;
     std::string program = MODE6_BINARY;
     std::vector<int> closed; // standard streams it starts without
@@ -117,8 +118,8 @@ class Process {
             }
             slave = ::open(::ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
             winsize size{};
-            size.ws_col = 100;
-            size.ws_row = 40;
+            size.ws_col = launch.columns;
+            size.ws_row = launch.rows;
             ::ioctl(slave, TIOCSWINSZ, &size);
             ::tcgetattr(slave, &ended_.before);
             slave_ = slave;

@@ -311,3 +311,139 @@ INSTANTIATE_TEST_SUITE_P(Recordings, CtrlCTwice, testing::Values("frames", "show
                              return info.param == "frames" ? std::string("Frames")
                                                            : info.param.substr(5);
                          });
+
+// The terminal closed under a recording (SIGHUP): the recording is completed, not left as a
+// temporary, in a window and in the terminal itself.
+class HangUp : public testing::TestWithParam<Where> {};
+
+TEST_P(HangUp, CompletesTheRecording) {
+    Scratch scratch("hangup");
+    std::optional<VirtualScreen> screen;
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string(), "--record", "frames"};
+    launch.timeout_seconds = 40;
+    if (GetParam() == Where::window) {
+        screen.emplace();
+        if (screen->display().empty()) {
+            GTEST_SKIP() << "no Xvfb to open a window on";
+        }
+        launch.args.insert(launch.args.end(), {"--display", "window"});
+        launch.set = {{"DISPLAY", screen->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+    } else {
+        launch.args.insert(launch.args.end(), {"--display", "terminal"});
+        launch.terminal = true;
+        launch.set = {{"TERM", "xterm-256color"},
+                      {"LANG", "C.UTF-8"},
+                      {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    }
+    Process process(launch);
+    ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }));
+    std::this_thread::sleep_for(seconds(4.0));
+    process.signal(SIGHUP, true);
+    Ended ended = process.finish();
+    EXPECT_TRUE(exited_with(ended, 129));
+    EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
+    ASSERT_TRUE(fs::exists(scratch / "frames")) << "what was shown was not kept";
+    EXPECT_TRUE(whole_frame_directory(scratch / "frames"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, HangUp, testing::Values(Where::window, Where::terminal),
+                         [](const testing::TestParamInfo<Where>& info) {
+                             return std::string(info.param == Where::window ? "Window"
+                                                                            : "Terminal");
+                         });
+
+// Terminals of sizes a user rarely has: none at all (what some containers report), one
+// cell, a line, and far larger than the picture.
+struct Cells {
+    unsigned short columns, rows;
+};
+
+void PrintTo(const Cells& cells, std::ostream* out) {
+    *out << cells.columns << "x" << cells.rows;
+}
+
+class OddTerminal : public testing::TestWithParam<Cells> {};
+
+TEST_P(OddTerminal, PlaysAndGivesTheTerminalBack) {
+    Scratch scratch("odd");
+    Launch launch;
+    launch.cwd = scratch.path();
+    // Fast, but the pause still counts its ticks in real time.
+    launch.args = {"-C",        (fs::path(MODE6_SOURCE_DIR) / "art").string(),
+                   "--display", "terminal",
+                   "--speed",   "1000"};
+    launch.terminal = true;
+    launch.columns = GetParam().columns;
+    launch.rows = GetParam().rows;
+    launch.set = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
+    launch.timeout_seconds = 60;
+    Ended ended = run(launch);
+    EXPECT_TRUE(exited_with(ended, 0));
+    EXPECT_EQ(ended.err, "");
+    EXPECT_TRUE(same_settings(ended.before, ended.after));
+    EXPECT_TRUE(screen_given_back(ended.out));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OddTerminal,
+                         testing::Values(Cells{0, 0}, Cells{1, 1}, Cells{200, 1}, Cells{1, 60},
+                                         Cells{400, 150}),
+                         [](const testing::TestParamInfo<Cells>& info) {
+                             return std::to_string(info.param.columns) + "x" +
+                                    std::to_string(info.param.rows);
+                         });
+
+// Ctrl-Z at the terminal: while mode6 is stopped the user's shell has the terminal, so it
+// must be back on the main screen with its cursor; `fg` brings the show back.
+TEST(Suspend, CtrlZGivesTheTerminalBackUntilTheShowResumes) {
+    std::string tmux = on_path("tmux"), bash = on_path("bash");
+    if (tmux.empty() || bash.empty()) {
+        GTEST_SKIP() << "tmux and bash are needed for a shell with job control";
+    }
+    Scratch scratch("suspend");
+    std::string socket = "mode6-suspend-" + std::to_string(::getpid());
+    auto run_tmux = [&](std::vector<std::string> args) {
+        Launch launch;
+        launch.program = tmux;
+        launch.args = {"-L", socket, "-f", "/dev/null"};
+        launch.args.insert(launch.args.end(), args.begin(), args.end());
+        launch.timeout_seconds = 20;
+        return run(launch);
+    };
+    auto screen_state = [&] {
+        std::string state =
+            run_tmux({"display-message", "-p", "-t", "show", "#{alternate_on} #{cursor_flag}"}).out;
+        return state.substr(0, state.find('\n'));
+    };
+    struct Server {
+        std::function<void()> stop;
+        ~Server() { stop(); }
+    } server{[&] { run_tmux({"kill-server"}); }};
+    ASSERT_EQ(run_tmux({"new-session", "-d", "-s", "show", "-x", "100", "-y", "40",
+                        "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 " + bash +
+                            " --norc --noprofile -i"})
+                  .status,
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // One job of the shell: stopped and resumed whole, saying how mode6 ended.
+    run_tmux({"send-keys", "-t", "show",
+              "sh -c '" + std::string(MODE6_BINARY) + " --display terminal -C " +
+                  (fs::path(MODE6_SOURCE_DIR) / "art").string() + "; echo mode6-status=$?'",
+              "Enter"});
+    std::this_thread::sleep_for(std::chrono::seconds(5));
+    ASSERT_EQ(screen_state(), "1 0") << "the show did not take the terminal";
+    run_tmux({"send-keys", "-t", "show", "C-z"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(screen_state(), "0 1") << "stopped, and the terminal still shows the show";
+    run_tmux({"send-keys", "-t", "show", "fg", "Enter"});
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(screen_state(), "1 0") << "resumed, and the show did not take the terminal again";
+    std::string pane;
+    for (int i = 0; i < 300 && pane.find("mode6-status=") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        pane = run_tmux({"capture-pane", "-p", "-t", "show"}).out;
+    }
+    EXPECT_NE(pane.find("mode6-status=0"), std::string::npos) << pane;
+    EXPECT_EQ(screen_state(), "0 1");
+}
