@@ -54,11 +54,15 @@ constexpr std::string_view kitty_delete_images = "\x1b_Ga=d\x1b\\";
 std::atomic<bool> terminal_taken{false};
 std::atomic<bool> input_changed{false};
 struct termios saved_input {};
+struct termios raw_input {};
 std::atomic<bool> resized{false};
 
-constexpr std::array fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGHUP};
+// A hang-up is the start-up's: it ends the show like SIGTERM, and close() gives back what is
+// left of the terminal.
+constexpr std::array fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 std::array<struct sigaction, fatal_signals.size()> previous_fatal{};
 struct sigaction previous_winch {};
+struct sigaction previous_stop {};
 
 void write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -94,6 +98,39 @@ void on_resize(int) {
     resized.store(true);
 }
 
+void on_stop(int);
+
+void catch_stop() {
+    struct sigaction stop {};
+    stop.sa_handler = on_stop;
+    sigemptyset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &stop, nullptr);
+}
+
+// Ctrl-Z: the shell gets its terminal back while the show is stopped, and the show takes it
+// again, drawn afresh, when it goes on.
+void on_stop(int) {
+    int saved_errno = errno;
+    bool taken = terminal_taken.load();
+    bool input = input_changed.load();
+    restore_terminal();
+    ::signal(SIGTSTP, SIG_DFL);
+    ::raise(SIGTSTP);
+    // Here again after SIGCONT.
+    catch_stop();
+    if (input) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_input);
+        input_changed.store(true);
+    }
+    if (taken) {
+        write_all(STDOUT_FILENO, take_sequence.data(), take_sequence.size());
+        terminal_taken.store(true);
+        resized.store(true);
+    }
+    errno = saved_errno;
+}
+
 void install_safety_net() {
     static bool at_exit = [] { return std::atexit(restore_terminal) == 0; }();
     (void)at_exit;
@@ -109,6 +146,8 @@ void install_safety_net() {
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &winch, &previous_winch);
+    ::sigaction(SIGTSTP, nullptr, &previous_stop);
+    catch_stop();
 }
 
 void remove_safety_net() {
@@ -116,6 +155,7 @@ void remove_safety_net() {
         ::sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
     }
     ::sigaction(SIGWINCH, &previous_winch, nullptr);
+    ::sigaction(SIGTSTP, &previous_stop, nullptr);
 }
 
 // The graphics the terminal has: MODE6_TERMINAL_GRAPHICS (symbols, sixels, kitty, iterm2)
@@ -207,12 +247,12 @@ class Terminal : public Display {
         if (::isatty(STDIN_FILENO) && ::tcgetpgrp(STDIN_FILENO) == ::getpgrp() &&
             ::tcgetattr(STDIN_FILENO, &saved_input) == 0) {
             // Keys one at a time without echo; Ctrl-C still signals.
-            struct termios raw = saved_input;
-            raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-            raw.c_cc[VMIN] = 0;
-            raw.c_cc[VTIME] = 0;
+            raw_input = saved_input;
+            raw_input.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+            raw_input.c_cc[VMIN] = 0;
+            raw_input.c_cc[VTIME] = 0;
             input_changed.store(true);
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+            ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_input);
             read_keys_ = true;
         }
         terminal_taken.store(true);

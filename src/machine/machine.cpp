@@ -14,7 +14,9 @@ namespace machine {
 
 namespace {
 thread_local Machine* current_machine = nullptr;
-}
+// How far a live refresh may fall behind the wall clock before the pace starts again from it.
+constexpr std::chrono::milliseconds late_limit{250};
+} // namespace
 
 Machine::Machine(Config config)
     : config_(std::move(config)), clock_(std::make_unique<Clock>(config_.cpu_hz)),
@@ -89,9 +91,16 @@ Frame Machine::snapshot() const {
 
 void Machine::refresh(uint64_t number, double seconds, bool last) {
     if (config_.pace_live) {
-        std::this_thread::sleep_until(
-            wall_start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                              std::chrono::duration<double>(seconds)));
+        auto due = wall_start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                     std::chrono::duration<double>(seconds));
+        auto now = std::chrono::steady_clock::now();
+        if (now - due > late_limit) {
+            // The process was stopped or starved: go on at the PC's pace from here rather
+            // than rushing through what was missed.
+            wall_start_ += now - due;
+        } else {
+            std::this_thread::sleep_until(due);
+        }
     }
     if (config_.sink == nullptr) {
         return;

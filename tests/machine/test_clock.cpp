@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -75,6 +77,38 @@ TEST(Clock, TicksAndRefreshesFallInsideTheChargeThatPassesThem) {
     }
     EXPECT_TRUE(counter.frames.back().last);
     EXPECT_FALSE(counter.frames.front().last);
+}
+
+} // namespace
+
+namespace {
+
+// Stalls once, as a stopped process would, at one refresh.
+class Stall : public machine::FrameSink {
+  public:
+    void frame(const machine::Frame& frame) override {
+        if (frame.number == 6) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    }
+};
+
+TEST(Clock, PlayingLiveGoesOnAtThePcsPaceAfterAStall) {
+    Stall stall;
+    machine::Config config;
+    config.sink = &stall;
+    config.pace_live = true;
+    machine::Machine pc(config);
+    auto start = std::chrono::steady_clock::now();
+    pc.run([] {
+        for (int i = 0; i < 2'387; ++i) { // half a second of cycles
+            machine::charge(1'000);
+        }
+        return 0;
+    });
+    std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
+    // Catching up would make up the stall by rushing: the run would take 0.5 s in all.
+    EXPECT_GE(wall.count(), 0.8);
 }
 
 } // namespace
