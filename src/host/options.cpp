@@ -319,7 +319,7 @@ Exit status:
   0    a complete show (also when the show refuses an MDA adapter)
   1    the show's own failure status, or a recording or display that cannot be made
   2    a bad command line
-  130  ended by SIGINT, 143 ended by SIGTERM
+  130  ended by SIGINT, 143 by SIGTERM, 129 by SIGHUP (the terminal closed)
 )";
     return text;
 }
