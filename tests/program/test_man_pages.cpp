@@ -63,7 +63,10 @@ TEST(ManPages, Mode6AndItsHelpNameTheSameOptions) {
     std::string man = man_page("mode6.1");
     ASSERT_FALSE(help.empty());
     EXPECT_EQ(long_options(help), long_options(man));
-    for (const char* status : {"130", "143", ".B 0", ".B 1", ".B 2"}) {
+    for (const char* status : {"130", "143", "129"}) {
+        EXPECT_NE(help.find(status), std::string::npos) << status;
+    }
+    for (const char* status : {"130", "143", "129", ".B 0", ".B 1", ".B 2"}) {
         EXPECT_NE(man.find(status), std::string::npos) << status;
     }
 }
