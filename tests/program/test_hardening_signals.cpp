@@ -394,6 +394,20 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OddTerminal,
                                     std::to_string(info.param.rows);
                          });
 
+// Kills every process under `pid` (not `pid` itself), deepest first.
+void kill_descendants(pid_t pid) {
+    if (pid <= 0) {
+        return;
+    }
+    std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                           "/children");
+    pid_t child = 0;
+    while (children >> child) {
+        kill_descendants(child);
+        ::kill(child, SIGKILL);
+    }
+}
+
 // Ctrl-Z at the terminal: while mode6 is stopped the user's shell has the terminal, so it
 // must be back on the main screen with its cursor; `fg` brings the show back.
 TEST(Suspend, CtrlZGivesTheTerminalBackUntilTheShowResumes) {
@@ -416,10 +430,16 @@ TEST(Suspend, CtrlZGivesTheTerminalBackUntilTheShowResumes) {
             run_tmux({"display-message", "-p", "-t", "show", "#{alternate_on} #{cursor_flag}"}).out;
         return state.substr(0, state.find('\n'));
     };
+    // Whatever the pane still runs is ended first: a program stopped or stuck there would
+    // outlive the server.
     struct Server {
         std::function<void()> stop;
         ~Server() { stop(); }
-    } server{[&] { run_tmux({"kill-server"}); }};
+    } server{[&] {
+        std::string pane = run_tmux({"display-message", "-p", "-t", "show", "#{pane_pid}"}).out;
+        kill_descendants(std::atoi(pane.c_str()));
+        run_tmux({"kill-server"});
+    }};
     ASSERT_EQ(run_tmux({"new-session", "-d", "-s", "show", "-x", "100", "-y", "40",
                         "env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 " + bash +
                             " --norc --noprofile -i"})
