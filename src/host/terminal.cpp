@@ -115,8 +115,16 @@ void on_stop(int) {
     bool taken = terminal_taken.load();
     bool input = input_changed.load();
     restore_terminal();
+    // Stop now with the default action: SIGTSTP is blocked while its handler runs, and a
+    // stop left pending would be taken by the handler again once it is back in place. In an
+    // orphaned process group the kernel discards the stop and the show simply goes on.
     ::signal(SIGTSTP, SIG_DFL);
+    sigset_t stop_only;
+    sigemptyset(&stop_only);
+    sigaddset(&stop_only, SIGTSTP);
+    ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
     ::raise(SIGTSTP);
+    ::sigprocmask(SIG_BLOCK, &stop_only, nullptr);
     // Here again after SIGCONT.
     catch_stop();
     if (input) {
