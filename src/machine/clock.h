@@ -20,9 +20,19 @@ class Clock {
 
     explicit Clock(double cpu_hz);
 
-    void advance(uint32_t cycles) {
+    void advance(uint64_t cycles) {
         cycles_ += cycles;
         now_ += cycles * step_;
+    }
+
+    // How many passes of `pass` cycles reach the next tick or refresh: at least one.
+    uint64_t passes_to_next_event(uint32_t pass) const {
+        uint64_t next = next_tick_ < next_refresh_ ? next_tick_ : next_refresh_;
+        uint64_t per_pass = uint64_t{pass} * step_;
+        if (next <= now_ || per_pass == 0) {
+            return 1;
+        }
+        return (next - now_ + per_pass - 1) / per_pass;
     }
 
     uint64_t cycles() const { return cycles_; }

@@ -66,6 +66,21 @@ void Machine::charge(uint32_t cycles) {
         throw ProgramExit{quit};
     }
     clock_->advance(cycles);
+    take_events();
+}
+
+void Machine::charge_idle(uint32_t pass) {
+    int quit = quit_status_.load(std::memory_order_relaxed);
+    if (quit >= 0) {
+        throw ProgramExit{quit};
+    }
+    // Nothing the program can see happens between two events, so the passes up to the next
+    // one are charged at once: the same time as charging them one by one.
+    clock_->advance(clock_->passes_to_next_event(pass) * pass);
+    take_events();
+}
+
+void Machine::take_events() {
     while (clock_->tick_due() || clock_->refresh_due()) {
         if (clock_->tick_due() && (!clock_->refresh_due() || clock_->tick_before_refresh())) {
             clock_->take_tick();

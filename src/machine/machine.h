@@ -73,10 +73,13 @@ class Machine {
     Files& files() { return *files_; }
 
     void charge(uint32_t cycles);
+    // Passes of a polling loop, `pass` cycles each, up to the next tick or refresh.
+    void charge_idle(uint32_t pass);
     // The current display as a frame (not published).
     Frame snapshot() const;
 
   private:
+    void take_events();
     void refresh(uint64_t number, double seconds, bool last);
 
     Config config_;

@@ -126,4 +126,8 @@ void charge(uint32_t cycles) {
     pc().charge(cycles);
 }
 
+void charge_idle(uint32_t pass_cycles) {
+    pc().charge_idle(pass_cycles);
+}
+
 } // namespace machine

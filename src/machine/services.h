@@ -74,5 +74,8 @@ void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Time the PC spent: `cycles` of the emulated CPU (see costs.h).
 void charge(uint32_t cycles);
+// One pass of a loop that polls for an interrupt, `pass_cycles` long; the machine may charge
+// all the passes up to the next tick or refresh at once, since none of them can see a change.
+void charge_idle(uint32_t pass_cycles);
 
 } // namespace machine
