@@ -112,3 +112,41 @@ TEST(Clock, PlayingLiveGoesOnAtThePcsPaceAfterAStall) {
 }
 
 } // namespace
+
+namespace {
+
+// When each tick and refresh fell, in cycles, as a program polling for ticks sees them.
+std::vector<uint64_t> event_cycles(bool idle) {
+    static std::vector<uint64_t>* events;
+    std::vector<uint64_t> seen;
+    events = &seen;
+    class Refreshes : public machine::FrameSink {
+      public:
+        void frame(const machine::Frame&) override {
+            events->push_back(machine::Machine::current().clock().cycles());
+        }
+    } refreshes;
+    machine::Config config;
+    config.sink = &refreshes;
+    machine::Machine pc(config);
+    pc.run([idle] {
+        machine::dos_set_vector(machine::int_user_tick, [] {
+            events->push_back(machine::Machine::current().clock().cycles());
+        });
+        while (machine::Machine::current().clock().seconds() < 0.5) {
+            idle ? machine::charge_idle(37) : machine::charge(37);
+        }
+        return 0;
+    });
+    // The last pass may run past the half second; what fell before it must agree.
+    std::erase_if(seen, [](uint64_t cycles) { return cycles >= machine::xt_cpu_hz / 2; });
+    return seen;
+}
+
+TEST(Clock, IdlePassesKeepTheTimesOfPassesChargedOneByOne) {
+    std::vector<uint64_t> one_by_one = event_cycles(false);
+    EXPECT_GT(one_by_one.size(), 35u); // about 30 refreshes and 9 ticks
+    EXPECT_EQ(event_cycles(true), one_by_one);
+}
+
+} // namespace
