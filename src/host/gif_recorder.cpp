@@ -152,12 +152,7 @@ class GifRecorder : public Recorder {
         if (failure_.empty() && closed != GIF_OK) {
             failure_ = options_.path.string() + ": " + gif_error(error);
         }
-        if (!failure_.empty()) {
-            std::error_code ignored;
-            fs::remove(partial_, ignored);
-            return failure_;
-        }
-        return complete_partial(partial_, options_.path);
+        return end_partial(partial_, options_.path, failure_);
     }
 
     void abandon() override {

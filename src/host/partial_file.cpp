@@ -48,4 +48,14 @@ std::string complete_partial(const fs::path& partial, const fs::path& final_path
     return {};
 }
 
+std::string end_partial(const fs::path& partial, const fs::path& final_path,
+                        const std::string& failure) {
+    if (!failure.empty()) {
+        std::error_code ignored;
+        fs::remove(partial, ignored);
+        return failure;
+    }
+    return complete_partial(partial, final_path);
+}
+
 } // namespace host

@@ -17,4 +17,9 @@ std::string check_destination(const std::filesystem::path& final_path);
 std::string complete_partial(const std::filesystem::path& partial,
                              const std::filesystem::path& final_path);
 
+// Ends a recording: on `failure` removes the partial file and returns the failure, else
+// moves it to its final name.
+std::string end_partial(const std::filesystem::path& partial,
+                        const std::filesystem::path& final_path, const std::string& failure);
+
 } // namespace host

@@ -82,10 +82,15 @@ std::vector<Rgb> mda_palette(Monitor monitor) {
     return palette;
 }
 
+// Where a graphics row starts in display memory: even rows in the first bank, odd in the second.
+std::size_t graphics_row_start(int row) {
+    return static_cast<std::size_t>(row / 2) * graphics_row_bytes +
+           (row % 2 != 0 ? machine::cga_odd_bank_offset : 0);
+}
+
 void draw_graphics(const machine::Frame& frame, IndexedImage& image) {
     for (int row = 0; row < frame_height; ++row) {
-        std::size_t offset = static_cast<std::size_t>(row / 2) * graphics_row_bytes +
-                             (row % 2 != 0 ? machine::cga_odd_bank_offset : 0);
+        std::size_t offset = graphics_row_start(row);
         uint8_t* out = &image.pixels[static_cast<std::size_t>(row) * frame_width];
         for (std::size_t byte = 0; byte < graphics_row_bytes; ++byte) {
             uint8_t bits = frame.memory[offset + byte];
@@ -109,8 +114,7 @@ void draw_four_colour(const machine::Frame& frame, Monitor monitor, IndexedImage
         image.palette.push_back(monitor_colour(colour | (intense ? 8 : 0), monitor));
     }
     for (int row = 0; row < frame_height; ++row) {
-        std::size_t offset = static_cast<std::size_t>(row / 2) * graphics_row_bytes +
-                             (row % 2 != 0 ? machine::cga_odd_bank_offset : 0);
+        std::size_t offset = graphics_row_start(row);
         uint8_t* out = &image.pixels[static_cast<std::size_t>(row) * frame_width];
         for (std::size_t byte = 0; byte < graphics_row_bytes; ++byte) {
             uint8_t bits = frame.memory[offset + byte];

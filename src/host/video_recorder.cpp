@@ -286,12 +286,7 @@ class VideoRecorder : public Recorder {
         }
         ::close(messages_);
         messages_ = -1;
-        if (!failure_.empty()) {
-            std::error_code ignored;
-            fs::remove(partial_, ignored);
-            return failure_;
-        }
-        return complete_partial(partial_, options_.path);
+        return end_partial(partial_, options_.path, failure_);
     }
 
     void abandon() override {
