@@ -52,6 +52,6 @@ class Display {
 
 std::unique_ptr<Display> make_window(const DisplayOptions& options);
 std::unique_ptr<Display> make_terminal(const DisplayOptions& options);
-bool window_available(); // a display server to open a window on
+bool window_available(); // a display named to open a window on, or an SDL driver
 
 } // namespace host

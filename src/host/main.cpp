@@ -134,14 +134,19 @@ std::optional<OpenDisplay> open_display(const host::Options& options) {
         if (error.empty()) {
             return OpenDisplay{std::move(display), kind};
         }
+        if (kind != host::DisplayKind::window) { // the window's text names what it tried
+            error = std::string("cannot open ") + display_name(kind) + ": " + error;
+        }
         if (options.display) {
-            say(std::string("cannot open ") + display_name(kind) + ": " + error);
+            say(error);
             return std::nullopt;
         }
-        say(std::string("warning: cannot open ") + display_name(kind) + ": " + error);
         kind = (kind == host::DisplayKind::window && ::isatty(STDOUT_FILENO))
                    ? host::DisplayKind::terminal
                    : host::DisplayKind::none;
+        say("warning: " + error +
+            (kind == host::DisplayKind::terminal ? "; playing in the terminal"
+                                                 : "; playing without a display"));
     }
     return OpenDisplay{};
 }

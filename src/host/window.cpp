@@ -25,17 +25,68 @@ namespace {
 constexpr int wait_ms = 10; // how long to wait for a frame before looking at events again
 constexpr int aspect_width = 4, aspect_height = 3;
 
-bool video_env() {
-    auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    return set("DISPLAY") || set("WAYLAND_DISPLAY");
+const char* env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// SDL's video driver as the user named it; then it is his to choose, even one that shows
+// nothing.
+const char* user_driver() {
+    return env("SDL_VIDEODRIVER");
+}
+
+// The SDL drivers that reach a display the environment names, in SDL's order, and the
+// displays' names. Left to itself SDL would go on to drivers that show nothing (offscreen,
+// dummy) and play the show where no one sees it, and it would probe Wayland with nothing
+// to find, whose client library then complains on standard error.
+struct Reach {
+    std::string drivers; // as SDL's driver hint takes them: "x11,wayland"
+    std::string where;   // ":0 or wayland-0", empty when none is named
+    std::string missing; // why no driver reaches one
+};
+
+Reach find_reach() {
+    Reach reach;
+    const char* x11 = env("DISPLAY");
+    const char* wayland = env("WAYLAND_DISPLAY");
+    for (const char* display : {x11, wayland}) {
+        if (display != nullptr) {
+            reach.where += (reach.where.empty() ? "" : " or ") + std::string(display);
+        }
+    }
+    if (wayland != nullptr && *wayland != '/') {
+        // The client library looks for a relative name only in the runtime directory.
+        const char* runtime = env("XDG_RUNTIME_DIR");
+        if (runtime == nullptr) {
+            reach.missing = "XDG_RUNTIME_DIR is unset";
+            wayland = nullptr;
+        } else if (*runtime != '/') {
+            reach.missing = std::string("XDG_RUNTIME_DIR is not an absolute path: ") + runtime;
+            wayland = nullptr;
+        }
+    }
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* driver = SDL_GetVideoDriver(i);
+        if (driver != nullptr && ((x11 != nullptr && std::strcmp(driver, "x11") == 0) ||
+                                  (wayland != nullptr && std::strcmp(driver, "wayland") == 0))) {
+            reach.drivers += (reach.drivers.empty() ? "" : ",") + std::string(driver);
+        }
+    }
+    if (reach.drivers.empty() && reach.missing.empty()) {
+        reach.missing = "this SDL has no driver for it";
+    }
+    return reach;
 }
 
 // SIGINT and SIGTERM belong to the start-up, not to SDL.
-void prepare_sdl() {
+void prepare_sdl(const Reach& reach) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (user_driver() == nullptr) {
+        // Over the environment too: an empty SDL_VIDEODRIVER there would otherwise win and
+        // let SDL try every driver.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, reach.drivers.c_str(), SDL_HINT_OVERRIDE);
+    }
 }
 
 class Window : public Display {
@@ -44,12 +95,21 @@ class Window : public Display {
     ~Window() override { close(); }
 
     std::string open() override {
-        if (!video_env()) {
-            return "no display server to open a window on (DISPLAY and WAYLAND_DISPLAY are unset)";
+        Reach reach = find_reach();
+        std::string what = "cannot open a window";
+        if (const char* driver = user_driver()) {
+            what += std::string(" with SDL_VIDEODRIVER=") + driver;
+        } else if (reach.where.empty()) {
+            return what + ": there is no display (DISPLAY and WAYLAND_DISPLAY are unset)";
+        } else if (reach.drivers.empty()) {
+            return what + " on display " + reach.where + ": " + reach.missing;
+        } else {
+            what += " on display " + reach.where;
         }
-        prepare_sdl();
+        prepare_sdl(reach);
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            return std::string("SDL: ") + SDL_GetError();
+            // SDL's own reason for a display that does not answer says no more than this.
+            return user_driver() != nullptr ? what + ": SDL: " + SDL_GetError() : what;
         }
         video_ = true;
         SDL_Rect desktop{0, 0, 1280, 800};
@@ -67,7 +127,7 @@ class Window : public Display {
         window_ = SDL_CreateWindow("mode6", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                    frame_width * scale, picture_height(scale), flags);
         if (!window_) {
-            return std::string("SDL: ") + SDL_GetError();
+            return what + ": SDL: " + SDL_GetError();
         }
         renderer_ = SDL_CreateRenderer(window_, -1,
                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC |
@@ -82,7 +142,7 @@ class Window : public Display {
             window_ = SDL_CreateWindow("mode6", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                        frame_width * scale, picture_height(scale), flags);
             if (!window_) {
-                return std::string("SDL: ") + SDL_GetError();
+                return what + ": SDL: " + SDL_GetError();
             }
         }
         SDL_SetWindowMinimumSize(window_, frame_width / 4, picture_height(1) / 4);
@@ -90,7 +150,7 @@ class Window : public Display {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
         if (!renderer_) {
-            return std::string("no renderer: ") + SDL_GetError();
+            return what + ": no renderer: " + SDL_GetError();
         }
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(renderer_, &info);
@@ -99,7 +159,7 @@ class Window : public Display {
         frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
                                            SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
         if (!frame_texture_) {
-            return std::string("no texture: ") + SDL_GetError();
+            return what + ": no texture: " + SDL_GetError();
         }
         SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
         rgb_.resize(static_cast<std::size_t>(frame_width) * frame_height * 3);
@@ -323,16 +383,9 @@ std::unique_ptr<Display> make_window(const DisplayOptions& options) {
 }
 
 bool window_available() {
-    if (!video_env()) {
-        return false;
-    }
-    prepare_sdl();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        return false;
-    }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-    return true;
+    // Named, not asked: a display server that takes the connection and never answers would
+    // hold the start-up here, and opening the window asks it anyway.
+    return user_driver() != nullptr || !find_reach().where.empty();
 }
 
 } // namespace host
