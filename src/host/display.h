@@ -41,7 +41,8 @@ struct DisplayOptions {
 class Display {
   public:
     virtual ~Display() = default;
-    // Opens the window or takes the terminal; an error text, or empty.
+    // Opens the window or takes the terminal; an error text, or empty. The window's text
+    // is whole, naming the display it tried.
     virtual std::string open() = 0;
     // Shows frames from `exchange` until it closes or the user asks to quit. Returns true
     // when the user asked to quit (Esc, Q, closing the window).

@@ -167,9 +167,9 @@ TEST_P(DisplayFallback, ChoosesAVisibleDisplayOrSaysWhy) {
     launch.args = c.args;
     launch.terminal = c.terminal;
     launch.set = plain;
-    for (const auto& [name, value] : c.env) {
-        std::erase_if(launch.set, [&](const auto& entry) { return entry.first == name; });
-        launch.set.emplace_back(name, replaced(value, dead));
+    for (const auto& setting : c.env) {
+        std::erase_if(launch.set, [&](const auto& entry) { return entry.first == setting.first; });
+        launch.set.emplace_back(setting.first, replaced(setting.second, dead));
     }
     launch.timeout_seconds = 60;
 
