@@ -50,11 +50,7 @@ Reach find_reach() {
     Reach reach;
     const char* x11 = env("DISPLAY");
     const char* wayland = env("WAYLAND_DISPLAY");
-    for (const char* display : {x11, wayland}) {
-        if (display != nullptr) {
-            reach.where += (reach.where.empty() ? "" : " or ") + std::string(display);
-        }
-    }
+    const char* named_wayland = wayland;
     if (wayland != nullptr && *wayland != '/') {
         // The client library looks for a relative name only in the runtime directory.
         const char* runtime = env("XDG_RUNTIME_DIR");
@@ -65,6 +61,15 @@ Reach find_reach() {
             reach.missing = std::string("XDG_RUNTIME_DIR is not an absolute path: ") + runtime;
             wayland = nullptr;
         }
+    }
+    // Named are the displays tried; a Wayland one left out is named only when it is all.
+    for (const char* display : {x11, wayland}) {
+        if (display != nullptr) {
+            reach.where += (reach.where.empty() ? "" : " or ") + std::string(display);
+        }
+    }
+    if (reach.where.empty() && named_wayland != nullptr) {
+        reach.where = named_wayland;
     }
     for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
         const char* driver = SDL_GetVideoDriver(i);
