@@ -5,6 +5,7 @@
 #include "host/pictures.h"
 #include "host/recorder.h"
 #include "host/signals.h"
+#include "host/standard_output.h"
 #include "machine/machine.h"
 #include "show/show.h"
 
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <functional>
@@ -155,28 +157,29 @@ std::optional<OpenDisplay> open_display(const host::Options& options) {
 // is given back.
 class HeldOutput {
   public:
-    HeldOutput() : file_(::open_memstream(&text_, &size_)) {}
+    explicit HeldOutput(std::FILE* console)
+        : file_(::open_memstream(&text_, &size_)), console_(console) {}
     ~HeldOutput() {
         release();
         std::free(text_);
     }
     HeldOutput(const HeldOutput&) = delete;
     HeldOutput& operator=(const HeldOutput&) = delete;
-    std::FILE* file() const { return file_ != nullptr ? file_ : stdout; }
+    std::FILE* file() const { return file_ != nullptr ? file_ : console_; }
     void release() {
         if (file_ == nullptr) {
             return;
         }
         std::fclose(file_);
         file_ = nullptr;
-        std::fwrite(text_, 1, size_, stdout);
-        std::fflush(stdout);
+        host::write_standard_output(std::string_view(text_, size_));
     }
 
   private:
     char* text_ = nullptr;
     std::size_t size_ = 0;
     std::FILE* file_;
+    std::FILE* console_; // without memory to hold it in
 };
 
 // Runs the show on this thread, or with a live display on a thread of its own while this
@@ -214,6 +217,34 @@ int run_show(machine::Machine& machine, const std::function<int()>& program, hos
     return status;
 }
 
+// The help and the version are all a run writes: one that cannot be written fails it, and
+// a reader that went away ends it by SIGPIPE, quietly, as though it had not been ignored.
+int told(std::string_view text) {
+    int error = host::write_standard_output(text);
+    if (error == EPIPE) {
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+    }
+    if (error != 0) {
+        say(std::string("standard output: ") + std::strerror(error));
+        return status_failed;
+    }
+    return 0;
+}
+
+// The show's messages went to standard output as it ran; one that could not be written is
+// told once here and fails a run that would otherwise have succeeded, without taking the
+// place of a status that says more. A reader that went away chose to stop reading: the
+// show gave no sign of it, and neither does the end.
+int with_console_checked(int status) {
+    int error = host::standard_output_failure();
+    if (error == 0 || error == EPIPE) {
+        return status;
+    }
+    say(std::string("standard output: ") + std::strerror(error));
+    return status == 0 ? status_failed : status;
+}
+
 int start(int argc, char** argv) {
     auto parsed = host::parse_options(argc, argv);
     if (const auto* error = std::get_if<host::OptionError>(&parsed)) {
@@ -224,12 +255,10 @@ int start(int argc, char** argv) {
     std::vector<std::filesystem::path> bundled =
         host::bundled_directories(host::executable_directory(argv[0]));
     if (options.help) {
-        std::fputs(host::help_text(bundled).c_str(), stdout);
-        return 0;
+        return told(host::help_text(bundled));
     }
     if (options.version) {
-        std::printf("mode6 %s\n", MODE6_VERSION);
-        return 0;
+        return told(std::string("mode6 ") + MODE6_VERSION + "\n");
     }
 
     std::filesystem::path directory;
@@ -246,6 +275,7 @@ int start(int argc, char** argv) {
         directory = host::choose_directory(directory, bundled);
     }
 
+    host::ConsoleStream console;
     std::optional<HeldOutput> held; // given out after the display is closed, on every way out
     Outputs outputs;
     if (options.record) {
@@ -267,7 +297,7 @@ int start(int argc, char** argv) {
     }
     outputs.display = std::move(display->display);
     if (display->kind == host::DisplayKind::terminal) {
-        held.emplace();
+        held.emplace(console.file());
     }
     host::Recorder* recorder = outputs.recorder.get();
     bool live = outputs.display != nullptr;
@@ -283,7 +313,7 @@ int start(int argc, char** argv) {
     // PC's pace.
     config.pace_live = live || recorder == nullptr;
     config.sink = (live || recorder != nullptr) ? &fan_out : nullptr;
-    config.console = held ? held->file() : stdout;
+    config.console = held ? held->file() : console.file();
     machine::Machine machine(config);
     fan_out.attach(machine);
 
@@ -309,7 +339,6 @@ int start(int argc, char** argv) {
     if (held) {
         held->release();
     }
-    std::fflush(stdout);
 
     if (recorder != nullptr) {
         if (fan_out.recorder_failed()) {
@@ -323,9 +352,9 @@ int start(int argc, char** argv) {
         }
     }
     if (int signalled = host::quit_signal_status(); signalled >= 0 && status != status_failed) {
-        return signalled;
+        status = signalled;
     }
-    return status;
+    return with_console_checked(status);
 }
 
 } // namespace
@@ -334,8 +363,13 @@ int main(int argc, char** argv) {
     // A standard stream that was closed gets /dev/null, so that no file opened later takes
     // its number and receives what was meant for it (the show's messages in a recording).
     for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF && ::open("/dev/null", O_RDWR) != fd) {
-            return status_failed;
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            if (::open("/dev/null", O_RDWR) != fd) {
+                return status_failed;
+            }
+            if (fd == STDOUT_FILENO) {
+                host::standard_output_was_closed();
+            }
         }
     }
     host::catch_quit_signals();

@@ -316,8 +316,10 @@ if it holds either, else from the first of these that holds either:
 Standard output carries only the show's own messages.
 
 Exit status:
-  0    a complete show (also when the show refuses an MDA adapter)
-  1    the show's own failure status, or a recording or display that cannot be made
+  0    the show ran to its end (also when it refuses an MDA adapter), or was ended by
+       Esc, Q or closing the window
+  1    the show's own failure status, a recording or display that cannot be made, or
+       standard output that cannot be written
   2    a bad command line
   130  ended by SIGINT, 143 by SIGTERM, 129 by SIGHUP (the terminal closed)
 )";

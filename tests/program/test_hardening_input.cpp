@@ -232,7 +232,8 @@ TEST_P(ClosedStream, KeepsTheRecordingWhole) {
     launch.closed = {fd};
     launch.timeout_seconds = 30;
     Ended ended = run(launch);
-    EXPECT_TRUE(exited_with(ended, 0));
+    // The message could not be written to a closed standard output: told, and a failure.
+    EXPECT_TRUE(exited_with(ended, fd == STDOUT_FILENO ? 1 : 0));
     ASSERT_TRUE(fs::exists(scratch / record));
     EXPECT_TRUE(whole_or_nothing(scratch / record));
     if (fd != STDOUT_FILENO) {

@@ -82,9 +82,20 @@ declares more bytes than remain. Damage is given with its byte offset in the fil
 running count there. Also says how many bytes follow the picture and counts the
 operations by kind.
 
-exit status: 0 a complete picture, 1 any other stream, 2 bad usage or a file that cannot
-be read.
+exit status: 0 a complete picture, 1 any other stream, 2 bad usage, a file that cannot
+be read, or a report that cannot be written to standard output.
 )";
+
+// The helps and check's report go to standard output; one that cannot be written there is a
+// file that cannot be written (a reader that went away ends the tool by SIGPIPE first).
+int put(const std::string& text, int status) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0) {
+        return status;
+    }
+    std::fprintf(stderr, "cprtool: standard output: %s\n", std::strerror(errno));
+    return exit_usage;
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "cprtool: %s (try cprtool --help)\n", message.c_str());
@@ -256,15 +267,17 @@ int check(const fs::path& in) {
         return exit_usage;
     }
     std::span<const uint8_t> block(*file);
+    std::string said;
     if (file->size() >= show_file_limit) {
         block = block.first(file->size() % show_file_limit);
-        std::printf("%s: %zu bytes: the show reads only the first %zu of them\n", in.c_str(),
-                    file->size(), block.size());
+        said = in.string() + ": " + std::to_string(file->size()) +
+               " bytes: the show reads only the first " + std::to_string(block.size()) +
+               " of them\n";
     }
     cprtool::StreamReport report = cprtool::check_stream(block);
-    std::printf("%s: %s\n%s\n", in.c_str(), cprtool::describe_verdict(report).c_str(),
-                cprtool::describe_operations(report).c_str());
-    return report.verdict == cprtool::Verdict::complete ? exit_ok : exit_not_complete;
+    said += in.string() + ": " + cprtool::describe_verdict(report) + "\n" +
+            cprtool::describe_operations(report) + "\n";
+    return put(said, report.verdict == cprtool::Verdict::complete ? exit_ok : exit_not_complete);
 }
 
 bool asks_for_help(std::string_view arg) {
@@ -280,8 +293,7 @@ int main(int argc, char** argv) {
         return exit_usage;
     }
     if (asks_for_help(args[0])) {
-        std::fputs(tool_help, stdout);
-        return exit_ok;
+        return put(tool_help, exit_ok);
     }
     struct Command {
         std::string_view name;
@@ -302,8 +314,7 @@ int main(int argc, char** argv) {
     std::vector<fs::path> operands;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (asks_for_help(args[i])) {
-            std::fputs(command->help, stdout);
-            return exit_ok;
+            return put(command->help, exit_ok);
         }
         if (args[i].size() > 1 && args[i][0] == '-') {
             return usage_error(std::string(command->name) + ": unknown option '" +
