@@ -1,6 +1,7 @@
 // The optimal encoder, one whole picture at a time.
 #include "bundled_pictures.h"
 #include "picture_scenes.h"
+#include "stream_label.h"
 
 #include "cprtool/encoder.h"
 
@@ -14,7 +15,7 @@ void encode(benchmark::State& state, const cprtool::Picture& picture) {
         size = cprtool::encode_picture(picture).size();
         benchmark::DoNotOptimize(size);
     }
-    state.counters["stream_bytes"] = static_cast<double>(size);
+    state.SetLabel(bench_pictures::stream_label(size));
 }
 
 void BM_EncodeK1(benchmark::State& state) {

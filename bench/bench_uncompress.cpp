@@ -2,6 +2,7 @@
 // a picture's 16,000 bytes as the limit.
 #include "bundled_pictures.h"
 #include "picture_scenes.h"
+#include "stream_label.h"
 
 #include "cprtool/encoder.h"
 #include "machine/machine.h"
@@ -27,7 +28,7 @@ void decode(benchmark::State& state, const Bytes& stream) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16'000);
-    state.counters["stream_bytes"] = static_cast<double>(stream.size());
+    state.SetLabel(bench_pictures::stream_label(stream.size()));
 }
 
 Bytes all_literals() {

@@ -171,13 +171,16 @@ std::string check_ffmpeg(std::string_view encoder) {
     }
     std::optional<Child> child = spawn({ffmpeg, "-hide_banner", "-encoders"}, null, out, null);
     std::string error;
+    // The encoder's name between spaces is built by appending: GCC 12 at -O3 warns falsely
+    // (-Wrestrict) on "literal" + std::string.
     if (!child) {
         error = "ffmpeg is needed to record video and could not be run (" +
                 std::string(std::strerror(errno)) + "); install it or record a .gif";
     } else if (int status = wait_for(*child); status != 0) {
         error = "ffmpeg is needed to record video and does not run (exit status " +
                 std::to_string(status) + ")";
-    } else if (read_all(out).find(" " + std::string(encoder) + " ") == std::string::npos) {
+    } else if (read_all(out).find(std::string(" ").append(encoder).append(" ")) ==
+               std::string::npos) {
         error = "this ffmpeg has no " + std::string(encoder) + " encoder";
     }
     ::close(out);

@@ -224,13 +224,15 @@ inline bool make_pattern_pictures(const fs::path& dir) {
             }
             pbm += '\n';
         }
-        fs::path source = dir / ("k" + std::to_string(picture) + ".pbm");
+        // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
+        std::string stem = std::string("k").append(std::to_string(picture));
+        fs::path source = dir / (stem + ".pbm");
         if (std::FILE* file = std::fopen(source.c_str(), "w")) {
             std::fwrite(pbm.data(), 1, pbm.size(), file);
             std::fclose(file);
         }
-        Output encoded = run({cprtool.string(), "encode", source.string(),
-                              (dir / ("k" + std::to_string(picture) + ".cpr")).string()});
+        Output encoded =
+            run({cprtool.string(), "encode", source.string(), (dir / (stem + ".cpr")).string()});
         fs::remove(source);
         if (encoded.status != 0) {
             return false;
