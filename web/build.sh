@@ -18,9 +18,11 @@ mkdir -p "$out" "$work/obj"
 
 # The show's floors and the machine are the same sources as the native program's. They
 # are built with the warnings on but not fatal: this compiler is not the native build's,
-# and a warning it alone gives should not keep the page from building.
+# and a warning it alone gives should not keep the page from building. The page's own
+# host fails on a warning only with MODE6_WERROR=ON, as the suite sets it.
 core_flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Isrc)
-host_flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Werror -Isrc)
+host_flags=(-std=c++20 -O2 -fexceptions -Wall -Wextra -Isrc)
+[ "${MODE6_WERROR:-OFF}" = ON ] && host_flags+=(-Werror)
 
 sources=()
 for source in src/machine/*.cpp src/show/*.cpp src/screen/*.cpp src/picture/*.cpp \
