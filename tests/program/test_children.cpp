@@ -126,13 +126,15 @@ Launch live_in_terminal(const fs::path& cwd, const std::string& record) {
 
 struct Hang {
     const char* name;
-    int signal; // 0: none, the check's own deadline ends it
+    bool at_encode; // answers the check, then hangs instead of reading the frames
+    int signal;     // 0: none, the check's own deadline ends it
     int status;
+    const char* says; // on standard error, or nothing
 };
 
 class HangingFfmpeg : public testing::TestWithParam<Hang> {};
 
-// An ffmpeg first on PATH that never answers when mode6 checks it.
+// An ffmpeg first on PATH that hangs: when mode6 checks it, or once it is given the frames.
 TEST_P(HangingFfmpeg, EndsAndTakesItAlong) {
     const Hang& c = GetParam();
     Scratch scratch("hang");
@@ -140,8 +142,13 @@ TEST_P(HangingFfmpeg, EndsAndTakesItAlong) {
     fs::create_directory(scratch / "rec");
     fs::path fake = scratch / "bin" / "ffmpeg";
     fs::path pid_file = scratch / "ffmpeg.pid";
-    spit(fake, "#!/bin/sh\necho $$ > '" + pid_file.string() + ".new' && mv '" + pid_file.string() +
-                   ".new' '" + pid_file.string() + "'\nexec sleep 1000\n");
+    std::string script = "#!/bin/sh\n";
+    if (c.at_encode) {
+        script += "[ \"$2\" = -encoders ] && echo ' V..... libx264  H.264' && exit 0\n";
+    }
+    script += "echo $$ > '" + pid_file.string() + ".new' && mv '" + pid_file.string() + ".new' '" +
+              pid_file.string() + "'\nexec sleep 1000\n";
+    spit(fake, script);
     fs::permissions(fake, fs::perms::owner_all);
     const char* path = std::getenv("PATH");
     Launch launch;
@@ -160,12 +167,15 @@ TEST_P(HangingFfmpeg, EndsAndTakesItAlong) {
     double answered = since(signalled);
 
     EXPECT_TRUE(exited_with(ended, c.status));
-    EXPECT_LT(answered, c.signal != 0 ? 10.0 : 30.0) << "it waited on ffmpeg";
-    if (c.signal != 0) {
+    // Bounds far above the answer's time (at once, or after ffmpeg's grace), far below 1000 s.
+    EXPECT_LT(answered, c.at_encode || c.signal == 0 ? 30.0 : 10.0) << "it waited on ffmpeg";
+    if (*c.says == '\0') {
         EXPECT_EQ(ended.err, "");
     } else {
-        EXPECT_NE(ended.err.find("ffmpeg did not answer within "), std::string::npos) << ended.err;
-        EXPECT_NE(ended.err.find(fake.string()), std::string::npos) << ended.err;
+        EXPECT_NE(ended.err.find(c.says), std::string::npos) << ended.err;
+        // The file it is about: the ffmpeg that did not answer, or the recording given up.
+        std::string named = c.at_encode ? "show.mp4" : fake.string();
+        EXPECT_NE(ended.err.find(named), std::string::npos) << ended.err;
         EXPECT_EQ(count_lines(ended.err), 1) << ended.err;
     }
     EXPECT_EQ(ended.out, "");
@@ -173,12 +183,14 @@ TEST_P(HangingFfmpeg, EndsAndTakesItAlong) {
     EXPECT_EQ(names_in(scratch / "rec"), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Checks, HangingFfmpeg,
-                         testing::Values(Hang{"SIGINT", SIGINT, 130}, Hang{"SIGTERM", SIGTERM, 143},
-                                         Hang{"SIGHUP", SIGHUP, 129}, Hang{"NoAnswer", 0, 1}),
-                         [](const testing::TestParamInfo<Hang>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Checks, HangingFfmpeg,
+    testing::Values(Hang{"SIGINT", false, SIGINT, 130, ""},
+                    Hang{"SIGTERM", false, SIGTERM, 143, ""},
+                    Hang{"SIGHUP", false, SIGHUP, 129, ""},
+                    Hang{"NoAnswer", false, 0, 1, "ffmpeg did not answer within"},
+                    Hang{"EncodeSIGINT", true, SIGINT, 130, "within 5 s of the request to quit"}),
+    [](const testing::TestParamInfo<Hang>& info) { return std::string(info.param.name); });
 
 // Killed outright, mode6 cannot end ffmpeg itself: the kernel does it for mode6, even to
 // an ffmpeg that is stopped and so cannot notice its input close.
