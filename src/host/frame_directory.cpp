@@ -1,5 +1,6 @@
 // Recording to a directory of frames: a PNG (and with --raw the display memory) for each
 // frame in which the display changed, and index.tsv saying when each came.
+#include "partial_file.h"
 #include "recorder.h"
 
 #include <algorithm>
@@ -126,6 +127,7 @@ std::string FrameDirectory::open() {
                    ": is not empty and not a mode6 frame directory; it is left alone";
         }
     }
+    remove_abandoned_partials(final_);
     temporary_ = parent / ("." + name + ".partial-" + std::to_string(::getpid()));
     fs::remove_all(temporary_, error); // a leftover of an earlier run with our number
     if (!fs::create_directory(temporary_, error)) {

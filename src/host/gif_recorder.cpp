@@ -84,6 +84,7 @@ class GifRecorder : public Recorder {
         if (std::string error = check_destination(options_.path); !error.empty()) {
             return error;
         }
+        remove_abandoned_partials(options_.path);
         // giflib's own open would make the file private; a recording is as shareable as any.
         int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {

@@ -283,6 +283,10 @@ int start(int argc, char** argv) {
             *options.record, options.monitor, options.raw, options.no_aspect, options.loop});
         if (std::string error = outputs.recorder->open(); !error.empty()) {
             outputs.recorded = true; // nothing was begun
+            // A check cut short by a request to quit: the user's answer, not a fault.
+            if (int signalled = host::quit_signal_status(); signalled >= 0) {
+                return signalled;
+            }
             say("cannot record: " + error);
             return status_failed;
         }
@@ -340,18 +344,24 @@ int start(int argc, char** argv) {
         held->release();
     }
 
+    bool recording_lost = false;
     if (recorder != nullptr) {
         if (fan_out.recorder_failed()) {
             say("cannot record: " + recorder->failure());
             status = status_failed;
+            recording_lost = true;
         } else if (std::string error = recorder->finish(); !error.empty()) {
             say("cannot complete the recording: " + error);
             status = status_failed;
+            recording_lost = true;
         } else {
             outputs.recorded = true;
         }
     }
-    if (int signalled = host::quit_signal_status(); signalled >= 0 && status != status_failed) {
+    // After a quit request a recording may be lost for want of time to finish it (an ffmpeg
+    // that does not keep up): the message says so, the status is the quit's, as asked.
+    if (int signalled = host::quit_signal_status();
+        signalled >= 0 && (status != status_failed || recording_lost)) {
         status = signalled;
     }
     return with_console_checked(status);

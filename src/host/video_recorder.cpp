@@ -1,28 +1,28 @@
 // Recording the show as video through ffmpeg: raw RGB frames on a constant 60 fps
 // timeline piped to its standard input.
+#include "child.h"
 #include "partial_file.h"
 #include "recorder.h"
 #include "scale.h"
+#include "signals.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
 #include <string_view>
-#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace host {
 
@@ -33,6 +33,14 @@ namespace fs = std::filesystem;
 constexpr int frames_per_second = 60;
 constexpr double refresh_seconds = 1.0 / 59.92;
 constexpr const char* ffmpeg = "ffmpeg";
+// ffmpeg lists its encoders in a tenth of a second; one that takes this long has hung.
+constexpr std::chrono::seconds check_limit{5};
+// After a request to quit, what ffmpeg has to take the last frames and finish the file.
+constexpr std::chrono::seconds quit_grace{5};
+// ffmpeg, having closed its input, to exit.
+constexpr std::chrono::seconds gone_limit{5};
+// How often a write waiting on ffmpeg looks for a request to quit.
+constexpr int poll_ms = 20;
 
 struct Format {
     std::string_view extension;
@@ -63,63 +71,6 @@ std::optional<Format> format_for(const fs::path& path) {
             ".mkv", "ffv1", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "gbrp", "-f", "matroska"}};
     }
     return std::nullopt;
-}
-
-// A child process with its standard input, output and error where we say.
-struct Child {
-    pid_t pid = -1;
-};
-
-std::optional<Child> spawn(const std::vector<std::string>& arguments, int in, int out, int err) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in, STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // Its own process group: Ctrl-C at the terminal is ours to answer, and we end ffmpeg.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    // It writes to its own pipes: it should die of a broken one, whatever we ignore.
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                              POSIX_SPAWN_SETSIGMASK);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) {
-        errno = spawned;
-        return std::nullopt;
-    }
-    return Child{pid};
-}
-
-// Waits for the child; its exit status, or 128 + the signal that ended it.
-int wait_for(Child child) {
-    int status = 0;
-    while (::waitpid(child.pid, &status, 0) < 0) {
-        if (errno != EINTR) {
-            return -1;
-        }
-    }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
 
 std::string read_all(int fd) {
@@ -160,8 +111,13 @@ int message_file() {
     return fd;
 }
 
-// Whether ffmpeg runs and has `encoder`: an error text, or empty.
-std::string check_ffmpeg(std::string_view encoder) {
+bool quit_requested() {
+    return quit_signal_status() >= 0;
+}
+
+// Whether `program` runs and has `encoder`: an error text, or empty. A request to quit ends
+// the check at once, with an error text the start-up does not show.
+std::string check_ffmpeg(const std::string& program, std::string_view encoder) {
     int out = message_file();
     int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (out < 0 || null < 0) {
@@ -169,19 +125,27 @@ std::string check_ffmpeg(std::string_view encoder) {
         ::close(null);
         return "cannot run ffmpeg: " + std::string(std::strerror(errno));
     }
-    std::optional<Child> child = spawn({ffmpeg, "-hide_banner", "-encoders"}, null, out, null);
     std::string error;
-    // The encoder's name between spaces is built by appending: GCC 12 at -O3 warns falsely
-    // (-Wrestrict) on "literal" + std::string.
+    std::optional<Child> child =
+        Child::start({program, "-hide_banner", "-encoders"}, null, out, null, error);
     if (!child) {
-        error = "ffmpeg is needed to record video and could not be run (" +
-                std::string(std::strerror(errno)) + "); install it or record a .gif";
-    } else if (int status = wait_for(*child); status != 0) {
-        error = "ffmpeg is needed to record video and does not run (exit status " +
-                std::to_string(status) + ")";
+        error = "ffmpeg is needed to record video and could not be run (" + program + ": " + error +
+                "); install it or record a .gif";
+    } else if (std::optional<int> status =
+                   child->wait(ChildClock::now() + check_limit, quit_requested);
+               !status) {
+        child->end();
+        error = quit_requested() ? "the check of ffmpeg was interrupted"
+                                 : "ffmpeg did not answer within " +
+                                       std::to_string(check_limit.count()) + " s: " + program;
+    } else if (*status != 0) {
+        error = "ffmpeg is needed to record video and does not run (" + program + ": exit status " +
+                std::to_string(*status) + ")";
     } else if (read_all(out).find(std::string(" ").append(encoder).append(" ")) ==
                std::string::npos) {
-        error = "this ffmpeg has no " + std::string(encoder) + " encoder";
+        // The name between spaces is built by appending: GCC 12 at -O3 warns falsely
+        // (-Wrestrict) on "literal" + std::string.
+        error = "this ffmpeg has no " + std::string(encoder) + " encoder: " + program;
     }
     ::close(out);
     ::close(null);
@@ -211,10 +175,16 @@ class VideoRecorder : public Recorder {
         if (std::string error = check_destination(options_.path); !error.empty()) {
             return error;
         }
-        if (std::string error = check_ffmpeg(format->encoder); !error.empty()) {
+        remove_abandoned_partials(options_.path);
+        std::string program = find_on_path(ffmpeg);
+        if (program.empty()) {
+            return "ffmpeg is needed to record video and is not on PATH; install it or record "
+                   "a .gif";
+        }
+        if (std::string error = check_ffmpeg(program, format->encoder); !error.empty()) {
             return error;
         }
-        std::vector<std::string> arguments{ffmpeg,
+        std::vector<std::string> arguments{program,
                                            "-hide_banner",
                                            "-loglevel",
                                            "error",
@@ -238,19 +208,19 @@ class VideoRecorder : public Recorder {
         }
         messages_ = message_file();
         int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        std::optional<Child> child;
+        std::string error = std::strerror(errno);
         if (messages_ >= 0 && null >= 0) {
-            child = spawn(arguments, pipe_ends[0], null, messages_);
+            child_ = Child::start(arguments, pipe_ends[0], null, messages_, error);
         }
-        std::string error = child ? "" : std::string(std::strerror(errno));
         ::close(pipe_ends[0]);
         ::close(null);
-        if (!child) {
+        if (!child_) {
             ::close(pipe_ends[1]);
-            return "cannot start ffmpeg: " + error;
+            return "cannot start ffmpeg (" + program + "): " + error;
         }
-        child_ = child;
         to_ffmpeg_ = pipe_ends[1];
+        // A write waits on ffmpeg with an eye on a request to quit.
+        ::fcntl(to_ffmpeg_, F_SETFL, ::fcntl(to_ffmpeg_, F_GETFL) | O_NONBLOCK);
         return {};
     }
 
@@ -280,12 +250,21 @@ class VideoRecorder : public Recorder {
                 put(picture_);
             }
         }
-        ::close(to_ffmpeg_);
-        to_ffmpeg_ = -1;
-        int status = wait_for(*child_);
-        child_.reset();
-        if (failure_.empty() && status != 0) {
-            failure_ = ffmpeg_failed(status);
+        if (child_) {
+            ::close(to_ffmpeg_);
+            to_ffmpeg_ = -1;
+            // A long encode may take its time; after a request to quit it has a little.
+            std::optional<int> status = wait_for_ffmpeg();
+            if (!status) {
+                child_->end();
+                status = 0;
+                failure_ = "ffmpeg did not finish " + options_.path.string() + " within " +
+                           std::to_string(quit_grace.count()) + " s of the request to quit";
+            }
+            child_.reset();
+            if (failure_.empty() && *status != 0) {
+                failure_ = ffmpeg_failed(*status);
+            }
         }
         ::close(messages_);
         messages_ = -1;
@@ -297,11 +276,7 @@ class VideoRecorder : public Recorder {
             ::close(to_ffmpeg_);
             to_ffmpeg_ = -1;
         }
-        if (child_) {
-            ::kill(child_->pid, SIGTERM);
-            wait_for(*child_);
-            child_.reset();
-        }
+        child_.reset(); // ended before its file goes
         if (messages_ >= 0) {
             ::close(messages_);
             messages_ = -1;
@@ -313,6 +288,33 @@ class VideoRecorder : public Recorder {
     std::string failure() const override { return failure_; }
 
   private:
+    // Whether a request to quit has come, noting when it was first seen.
+    bool quit_seen() {
+        if (!quit_since_ && quit_requested()) {
+            quit_since_ = ChildClock::now();
+        }
+        return quit_since_.has_value();
+    }
+
+    // Until when ffmpeg may still be waited for: for ever, or a while after a quit.
+    std::optional<ChildClock::time_point> wait_limit() {
+        if (!quit_seen()) {
+            return std::nullopt;
+        }
+        return *quit_since_ + quit_grace;
+    }
+
+    // ffmpeg's status once it ends, or empty when it did not end in time.
+    std::optional<int> wait_for_ffmpeg() {
+        for (;;) {
+            std::optional<ChildClock::time_point> limit = wait_limit();
+            std::optional<int> status = child_->wait(limit, [&] { return !limit && quit_seen(); });
+            if (status || limit) {
+                return status;
+            }
+        }
+    }
+
     // Output frame k shows at k / 60 s: repeats the picture for every frame before `seconds`.
     void emit_until(double seconds) {
         if (!have_picture_) {
@@ -348,27 +350,51 @@ class VideoRecorder : public Recorder {
         return wrote;
     }
 
+    // Ends the recording at a failure: ffmpeg ended, its file removed.
+    void fail(std::string reason) {
+        ::close(to_ffmpeg_);
+        to_ffmpeg_ = -1;
+        child_.reset();
+        failure_ = std::move(reason);
+        std::error_code ignored;
+        fs::remove(partial_, ignored);
+    }
+
     void put(std::span<const uint8_t> bytes) {
         while (!bytes.empty()) {
             ssize_t wrote = write_no_signal(to_ffmpeg_, bytes);
-            if (wrote < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                // EPIPE included (SIGPIPE is ignored): ffmpeg has gone; its status says why.
-                int error = errno;
-                ::close(to_ffmpeg_);
-                to_ffmpeg_ = -1;
-                int status = wait_for(*child_);
-                child_.reset();
-                failure_ = status != 0
-                               ? ffmpeg_failed(status)
-                               : "could not feed ffmpeg: " + std::string(std::strerror(error));
-                std::error_code ignored;
-                fs::remove(partial_, ignored);
-                return;
+            if (wrote >= 0) {
+                bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+                continue;
             }
-            bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EAGAIN) {
+                // ffmpeg is busy: a slow encode holds the show back, but a request to quit
+                // gives it only a while.
+                std::optional<ChildClock::time_point> limit = wait_limit();
+                if (limit && ChildClock::now() >= *limit) {
+                    fail("ffmpeg did not take the rest of " + options_.path.string() + " within " +
+                         std::to_string(quit_grace.count()) + " s of the request to quit");
+                    return;
+                }
+                pollfd writable{to_ffmpeg_, POLLOUT, 0};
+                ::poll(&writable, 1, poll_ms);
+                continue;
+            }
+            // EPIPE included (SIGPIPE is ignored): ffmpeg has gone; its status says why.
+            int error = errno;
+            ::close(to_ffmpeg_);
+            to_ffmpeg_ = -1;
+            std::optional<int> status = child_->wait(ChildClock::now() + gone_limit, nullptr);
+            if (!status) {
+                status = child_->end();
+            }
+            int code = status.value_or(-1);
+            fail(code != 0 ? ffmpeg_failed(code)
+                           : "could not feed ffmpeg: " + std::string(std::strerror(error)));
+            return;
         }
         ++written_;
     }
@@ -390,6 +416,7 @@ class VideoRecorder : public Recorder {
     std::optional<Child> child_;
     int to_ffmpeg_ = -1;
     int messages_ = -1;
+    std::optional<ChildClock::time_point> quit_since_; // when a request to quit was seen
     std::string failure_;
 };
 

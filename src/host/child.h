@@ -1,0 +1,58 @@
+// A helper program run as a child of mode6 (ffmpeg): waited for with a deadline, and never
+// left running after mode6 ends.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <vector>
+
+namespace host {
+
+using ChildClock = std::chrono::steady_clock;
+
+// The file `name` names on PATH (the first executable regular file), or empty.
+std::string find_on_path(std::string_view name);
+
+class Child {
+  public:
+    // Runs `arguments` (the first a path) with standard input, output and error on `in`,
+    // `out` and `err`, in a process group of its own (a terminal's Ctrl-C is for mode6 to
+    // answer; ffmpeg is ended by mode6 once the file is complete). The child is killed when
+    // the calling thread ends, so start it from the thread that outlives it: the main one.
+    // An error text on failure.
+    static std::optional<Child> start(const std::vector<std::string>& arguments, int in, int out,
+                                      int err, std::string& error);
+
+    Child(Child&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // Ends it if it still runs.
+    ~Child() { end(); }
+
+    pid_t pid() const { return pid_; }
+
+    // Waits until it ends, `deadline` passes, or `give_up` says so (asked a few times a
+    // second). Its exit status or 128 + the signal that ended it, or empty while it runs.
+    std::optional<int> wait(std::optional<ChildClock::time_point> deadline,
+                            const std::function<bool()>& give_up);
+
+    // Without waiting: its status once it has ended, else empty.
+    std::optional<int> poll();
+
+    // Ends it now: SIGTERM to its group, SIGKILL after a short grace, and reaped. Its status,
+    // or empty when it was reaped before.
+    std::optional<int> end();
+
+  private:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    std::optional<int> reap(int flags);
+
+    pid_t pid_ = -1; // -1 once reaped
+};
+
+} // namespace host

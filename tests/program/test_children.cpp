@@ -1,0 +1,327 @@
+// mode6 and the programs it runs: an ffmpeg that hangs is given up on or left at a signal,
+// ffmpeg never outlives mode6, and what a killed recording left is cleaned by a later run.
+#include "program/test_hardening_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace hardening;
+
+const std::string art = (fs::path(MODE6_SOURCE_DIR) / "art").string();
+
+// A file of /proc, or empty when its process has gone meanwhile.
+std::string read_proc(const fs::path& file) {
+    std::string text;
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return text;
+    }
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return got < 0 ? std::string() : text;
+}
+
+// Fields of /proc/PID/stat after the command's name: the state, then the parent.
+std::optional<std::pair<char, pid_t>> state_and_parent(pid_t pid) {
+    std::string stat = read_proc("/proc/" + std::to_string(pid) + "/stat");
+    std::size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 4 > stat.size()) {
+        return std::nullopt;
+    }
+    char state = stat[name_end + 2];
+    pid_t parent = static_cast<pid_t>(std::strtol(stat.c_str() + name_end + 4, nullptr, 10));
+    return std::pair{state, parent};
+}
+
+// Gone, or dead and waiting only for a reaper (which this container's first process may
+// never be).
+bool gone(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) {
+        return true;
+    }
+    auto state = state_and_parent(pid);
+    return !state || state->first == 'Z' || state->first == 'X';
+}
+
+// Waits for `pid` to go; one that outstays the limit is killed here, not left behind.
+testing::AssertionResult goes_away(pid_t pid, double limit = 30) {
+    auto until = Clock::now() + seconds(limit);
+    while (Clock::now() < until) {
+        if (gone(pid)) {
+            return testing::AssertionSuccess();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(pid, SIGKILL);
+    return testing::AssertionFailure()
+           << "process " << pid << " still runs after " << limit << " s";
+}
+
+// The children of `parent` whose command line holds `word`.
+std::vector<pid_t> children_with(pid_t parent, const std::string& word) {
+    std::vector<pid_t> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::string name = entry.path().filename().string();
+        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) {
+            continue;
+        }
+        auto pid = static_cast<pid_t>(std::stol(name));
+        auto state = state_and_parent(pid);
+        std::string command = read_proc(entry.path() / "cmdline");
+        std::replace(command.begin(), command.end(), '\0', ' ');
+        if (state && state->second == parent && command.find(word) != std::string::npos) {
+            found.push_back(pid);
+        }
+    }
+    return found;
+}
+
+// Process numbers that surely run nothing: children made and reaped here.
+std::vector<pid_t> dead_pids(std::size_t count) {
+    std::set<pid_t> dead;
+    while (dead.size() < count) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (::kill(pid, 0) != 0 && errno == ESRCH) {
+            dead.insert(pid);
+        }
+    }
+    return {dead.begin(), dead.end()};
+}
+
+Launch live_in_terminal(const fs::path& cwd, const std::string& record) {
+    Launch launch;
+    launch.cwd = cwd;
+    launch.args = {"-C", art, "--display", "terminal", "--record", record};
+    launch.terminal = true;
+    launch.set = {
+        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    return launch;
+}
+
+struct Hang {
+    const char* name;
+    bool at_encode; // answers the check, then hangs instead of reading the frames
+    int signal;     // 0: none, the check's own deadline ends it
+    int status;
+    const char* says; // on standard error, or nothing
+};
+
+class HangingFfmpeg : public testing::TestWithParam<Hang> {};
+
+// An ffmpeg first on PATH that hangs: when mode6 checks it, or once it is given the frames.
+TEST_P(HangingFfmpeg, EndsAndTakesItAlong) {
+    const Hang& c = GetParam();
+    Scratch scratch("hang");
+    fs::create_directory(scratch / "bin");
+    fs::create_directory(scratch / "rec");
+    fs::path fake = scratch / "bin" / "ffmpeg";
+    fs::path pid_file = scratch / "ffmpeg.pid";
+    std::string script = "#!/bin/sh\n";
+    if (c.at_encode) {
+        script += "[ \"$2\" = -encoders ] && echo ' V..... libx264  H.264' && exit 0\n";
+    }
+    script += "echo $$ > '" + pid_file.string() + ".new' && mv '" + pid_file.string() + ".new' '" +
+              pid_file.string() + "'\nexec sleep 1000\n";
+    spit(fake, script);
+    fs::permissions(fake, fs::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    Launch launch;
+    launch.cwd = scratch / "rec";
+    launch.args = {"-C", art, "--display", "none", "--record", "show.mp4"};
+    launch.set = {{"PATH", (scratch / "bin").string() + ":" + (path ? path : "/usr/bin:/bin")}};
+
+    Process process(launch);
+    ASSERT_TRUE(process.wait_until([&] { return fs::exists(pid_file); })) << "ffmpeg never ran";
+    auto pid = static_cast<pid_t>(std::stol(slurp(pid_file)));
+    Clock::time_point signalled = Clock::now();
+    if (c.signal != 0) {
+        process.signal(c.signal, c.signal == SIGINT); // Ctrl-C reaches mode6's whole job
+    }
+    Ended ended = process.finish();
+    double answered = since(signalled);
+
+    EXPECT_TRUE(exited_with(ended, c.status));
+    // Bounds far above the answer's time (at once, or after ffmpeg's grace), far below 1000 s.
+    EXPECT_LT(answered, c.at_encode || c.signal == 0 ? 30.0 : 10.0) << "it waited on ffmpeg";
+    if (*c.says == '\0') {
+        EXPECT_EQ(ended.err, "");
+    } else {
+        EXPECT_NE(ended.err.find(c.says), std::string::npos) << ended.err;
+        // The file it is about: the ffmpeg that did not answer, or the recording given up.
+        std::string named = c.at_encode ? "show.mp4" : fake.string();
+        EXPECT_NE(ended.err.find(named), std::string::npos) << ended.err;
+        EXPECT_EQ(count_lines(ended.err), 1) << ended.err;
+    }
+    EXPECT_EQ(ended.out, "");
+    EXPECT_TRUE(goes_away(pid));
+    EXPECT_EQ(names_in(scratch / "rec"), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, HangingFfmpeg,
+    testing::Values(Hang{"SIGINT", false, SIGINT, 130, ""},
+                    Hang{"SIGTERM", false, SIGTERM, 143, ""},
+                    Hang{"SIGHUP", false, SIGHUP, 129, ""},
+                    Hang{"NoAnswer", false, 0, 1, "ffmpeg did not answer within"},
+                    Hang{"EncodeSIGINT", true, SIGINT, 130, "within 5 s of the request to quit"}),
+    [](const testing::TestParamInfo<Hang>& info) { return std::string(info.param.name); });
+
+// Killed outright, mode6 cannot end ffmpeg itself: the kernel does it for mode6, even to
+// an ffmpeg that is stopped and so cannot notice its input close.
+TEST(Children, FfmpegDiesWithAKilledRecording) {
+    if (on_path("ffmpeg").empty()) {
+        GTEST_SKIP() << "no ffmpeg to record a video with";
+    }
+    Scratch scratch("killed-video");
+    Process process(live_in_terminal(scratch.path(), "show.mp4"));
+    ASSERT_TRUE(process.started());
+    std::vector<pid_t> encoders;
+    ASSERT_TRUE(process.wait_until([&] {
+        // The encode, not the check: the one that reads the frames from its input.
+        for (pid_t mode6 : children_with(::getpid(), MODE6_BINARY)) {
+            encoders = children_with(mode6, "pipe:0");
+        }
+        return !encoders.empty() && !partials_in(scratch.path()).empty();
+    })) << "the recording never began; mode6 said: "
+        << process.finish().err;
+    ASSERT_EQ(encoders.size(), 1u);
+    // Stopped, it cannot see the end of its input and finish on its own: only a kill ends it.
+    ::kill(encoders[0], SIGSTOP);
+    process.signal(SIGKILL);
+    Ended ended = process.finish();
+    EXPECT_EQ(ended.killed_by, SIGKILL);
+    EXPECT_TRUE(goes_away(encoders[0]));
+}
+
+class KilledRecording : public testing::TestWithParam<std::string> {};
+
+// A recording killed where it cannot clean up (SIGKILL) leaves its partial; the next run to
+// the same path removes it, says so, and records.
+TEST_P(KilledRecording, LeavesAPartialTheNextRunRemoves) {
+    Scratch scratch("leftover");
+    std::string record = (scratch / GetParam()).string();
+    std::string partial;
+    {
+        Process process(live_in_terminal(scratch.path(), record));
+        ASSERT_TRUE(process.wait_until([&] {
+            std::vector<std::string> partials = partials_in(scratch.path());
+            // A frame directory once it holds a frame, a GIF once it has begun.
+            if (partials.size() != 1 || fs::is_empty(scratch / partials[0])) {
+                return false;
+            }
+            partial = partials[0];
+            return true;
+        })) << "the recording never began";
+        process.signal(SIGKILL);
+        EXPECT_EQ(process.finish().killed_by, SIGKILL);
+    }
+    ASSERT_EQ(partials_in(scratch.path()), std::vector<std::string>{partial});
+    std::string pid = partial.substr(partial.rfind('-') + 1);
+
+    Launch again;
+    again.cwd = scratch.path();
+    again.args = {"-C", art, "--display", "none", "--record", record};
+    Ended ended = run(again);
+    EXPECT_TRUE(exited_with(ended, 0));
+    EXPECT_EQ(ended.err, "mode6: removed a partial recording left by process " + pid + ": " +
+                             (scratch / partial).string() + "\n");
+    EXPECT_EQ(names_in(scratch.path()), std::vector<std::string>{GetParam()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Recordings, KilledRecording, testing::Values("frames", "show.gif"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param == "frames" ? std::string("Frames")
+                                                           : std::string("Gif");
+                         });
+
+// Only the recording's own partial names whose process is gone are removed: nothing of a
+// running process, of another name or pattern, and no symbolic link or what it points to.
+TEST(Children, LeftOverPartialsOnlyOfTheirOwnPattern) {
+    Scratch scratch("patterns");
+    Scratch outside("outside");
+    spit(outside / "kept", "not a recording");
+    std::vector<pid_t> dead = dead_pids(5);
+    auto named = [](const std::string& name, pid_t pid) {
+        return "." + name + ".partial-" + std::to_string(pid);
+    };
+    enum class Kind { file, directory, link };
+    struct Fixture {
+        std::string name;
+        Kind kind;
+        bool kept;
+    };
+    const std::vector<Fixture> fixtures{
+        {named("show.gif", ::getpid()), Kind::file, true}, // a run still going
+        {".show.gif.partial-12ab", Kind::file, true},
+        {".show.gif.partial-", Kind::file, true},
+        {named("other.gif", dead[0]), Kind::file, true},
+        {named("show.gif", dead[1]), Kind::link, true},
+        {named("show.gif", dead[2]).substr(1), Kind::file, true}, // not hidden
+        {".show.gif.partial-0" + std::to_string(dead[2]), Kind::file, true},
+        {named("show.gif", dead[3]), Kind::file, false},
+        {named("show.gif", dead[4]), Kind::directory, false},
+    };
+    std::vector<std::string> expected{"show.gif"};
+    for (const Fixture& fixture : fixtures) {
+        fs::path at = scratch / fixture.name;
+        switch (fixture.kind) {
+        case Kind::file:
+            spit(at, "GIF89a, cut short");
+            break;
+        case Kind::directory:
+            // A link inside is removed, not followed.
+            fs::create_directory(at);
+            spit(at / "000000.png", "cut short");
+            fs::create_directory_symlink(outside.path(), at / "elsewhere");
+            break;
+        case Kind::link:
+            fs::create_directory_symlink(outside.path(), at);
+            break;
+        }
+        if (fixture.kept) {
+            expected.push_back(fixture.name);
+        }
+    }
+    std::sort(expected.begin(), expected.end());
+
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"-C", art, "--display", "none", "--record", "show.gif"};
+    Ended ended = run(launch);
+    EXPECT_TRUE(exited_with(ended, 0));
+    EXPECT_EQ(names_in(scratch.path()), expected);
+    EXPECT_EQ(names_in(outside.path()), std::vector<std::string>{"kept"});
+    for (const Fixture& fixture : fixtures) {
+        bool noted = ended.err.find(fixture.name + "\n") != std::string::npos;
+        EXPECT_EQ(noted, !fixture.kept) << fixture.name << "; stderr: " << ended.err;
+    }
+    EXPECT_EQ(count_lines(ended.err), 2) << ended.err;
+}
+
+} // namespace
