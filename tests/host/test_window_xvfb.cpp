@@ -1,8 +1,10 @@
 // The show in a real SDL window on a virtual X server: the window's pixels, grabbed from
 // the server during the pause, are the recorded frame at the window's scale.
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/screen.h"
 #include "host/png_check.h"
 #include "host/scale.h"
-#include "program/view_process.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -21,53 +23,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 namespace fs = std::filesystem;
-using view_test::Clock;
-
-// An X server of our own on a free display, gone with the object.
-class Xvfb {
-  public:
-    Xvfb() {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) {
-            return;
-        }
-        pid_ = view_test::start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp", "-wr", "-noreset"},
-                                {}, ready[1]);
-        ::close(ready[1]);
-        std::string number;
-        struct pollfd in {
-            ready[0], POLLIN, 0
-        };
-        auto until = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < until && number.find('\n') == std::string::npos) {
-            if (::poll(&in, 1, 100) > 0) {
-                char c;
-                if (::read(ready[0], &c, 1) != 1) {
-                    break;
-                }
-                number += c;
-            }
-        }
-        ::close(ready[0]);
-        if (number.find('\n') != std::string::npos) {
-            display_ = ":" + number.substr(0, number.find('\n'));
-        }
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            view_test::wait(pid_, 10);
-        }
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using namespace harness;
 
 struct Picture {
     int width = 0, height = 0;
@@ -80,8 +36,8 @@ struct Picture {
 
 // The whole screen, read from the server.
 Picture grab(const std::string& display) {
-    view_test::Output shot =
-        view_test::run({"import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"});
+    Ended shot =
+        run(command({"import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"}));
     Picture picture;
     std::istringstream header(shot.out);
     std::string magic;
@@ -112,7 +68,7 @@ struct Geometry {
 
 // Where the window called mode6 is, from the server.
 Geometry find_window(const std::string& display) {
-    view_test::Output info = view_test::run({"xwininfo", "-display", display, "-name", "mode6"});
+    Ended info = run(command({"xwininfo", "-display", display, "-name", "mode6"}));
     // The text after `label` on its line, or empty.
     auto after = [&](const std::string& label) {
         std::size_t at = info.out.find(label);
@@ -219,79 +175,63 @@ class WindowOnXvfb : public testing::Test {
   protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "import", "xwininfo"}) {
-            if (view_test::find_program(tool).empty()) {
+            if (on_path(tool).empty()) {
                 GTEST_SKIP() << tool << " is not installed (packages xvfb, imagemagick, "
                              << "x11-utils): the window cannot be tested";
             }
         }
-        xvfb_ = std::make_unique<Xvfb>();
+        xvfb_ = std::make_unique<Screen>();
         ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
 
-        view_test::make_pattern_pictures(dir_.path());
+        make_pattern_pictures(dir_.path());
         // The show recorded without a display: where the pause is, and what it shows.
-        view_test::Output recorded = mode6({"--display", "none", "--record", "plain"}, {});
+        Ended recorded = mode6({"--display", "none", "--record", "plain"}, {});
         ASSERT_EQ(recorded.status, 0) << recorded.err;
-        listed_ = view_test::read_index(dir_.path() / "plain");
+        listed_ = read_index(dir_.path() / "plain");
         ASSERT_GE(listed_.size(), 2u);
-        pause_ = view_test::find_pause(listed_);
+        pause_ = find_pause(listed_);
         ASSERT_GT(pause_.end - pause_.start, 3.0) << "no pause of the show found";
     }
 
-    view_test::Output mode6(const std::vector<std::string>& args,
-                            std::vector<std::pair<std::string, std::string>> set) {
-        std::vector<std::string> argv{MODE6_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        view_test::RunOptions options;
-        options.cwd = dir_.path();
-        options.set = std::move(set);
-        options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-        return view_test::run(argv, options);
+    Ended mode6(const std::vector<std::string>& args,
+                std::vector<std::pair<std::string, std::string>> set) {
+        Launch launch;
+        launch.args = args;
+        launch.cwd = dir_.path();
+        launch.set = std::move(set);
+        launch.timeout_seconds = 240;
+        return run(launch);
     }
 
     // Plays the show in a window with `args`, calling `during` at each of `moments` (seconds
     // from the start of the show); returns how it ended.
-    view_test::Output play(const std::vector<std::string>& args, const std::vector<double>& moments,
-                           const std::function<void(std::size_t)>& during) {
-        std::vector<std::string> argv{MODE6_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        view_test::RunOptions options;
-        options.cwd = dir_.path();
-        // The software OpenGL and the D-Bus client under SDL are not built for the
-        // sanitizers: their threads' locks and what they leave allocated at exit are not ours.
-        fs::path tsan = dir_.path() / "tsan-suppressions.txt";
-        std::ofstream(tsan) << "race:swrast_dri.so\nrace:libLLVM\nrace:libdbus-1.so\n";
-        options.set = {{"DISPLAY", xvfb_->display()},
-                       {"TSAN_OPTIONS", "suppressions=" + tsan.string()},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}};
-        options.unset = {"WAYLAND_DISPLAY"};
-        int err = ::open((dir_.path() / "stderr.txt").c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        Clock::time_point start = Clock::now();
-        pid_t pid = view_test::start(argv, options, -1, err);
-        ::close(err);
-        EXPECT_GT(pid, 0);
+    Ended play(const std::vector<std::string>& args, const std::vector<double>& moments,
+               const std::function<void(std::size_t)>& during) {
+        Launch launch;
+        launch.args = args;
+        launch.cwd = dir_.path();
+        launch.set = xvfb_->environment();
+        launch.timeout_seconds = 120;
+        Process process(launch);
+        EXPECT_TRUE(process.started());
         for (std::size_t i = 0; i < moments.size(); ++i) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                      std::chrono::duration<double>(moments[i])));
+            std::this_thread::sleep_until(process.start_time() + seconds(moments[i]));
             during(i);
         }
-        view_test::Output ended = view_test::wait(pid, 120);
-        std::ifstream said(dir_.path() / "stderr.txt");
-        ended.err.assign(std::istreambuf_iterator<char>(said), {});
-        return ended;
+        return process.finish();
     }
 
-    view_test::TempDir dir_{"window"};
-    std::unique_ptr<Xvfb> xvfb_;
-    std::vector<view_test::Listed> listed_;
-    view_test::Pause pause_;
+    Scratch dir_{"window"};
+    std::unique_ptr<Screen> xvfb_;
+    std::vector<Listed> listed_;
+    Pause pause_;
 };
 
 TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
     Picture screen;
     Geometry window;
     double moment = pause_.at(0.5);
-    view_test::Output ended =
+    Ended ended =
         play({"--scale", "1", "--no-aspect", "--record", "live"}, {moment}, [&](std::size_t) {
             window = find_window(xvfb_->display());
             screen = grab(xvfb_->display());
@@ -302,7 +242,7 @@ TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
     ASSERT_FALSE(screen.pixels.empty());
 
     // The live run made the same frames at the same times.
-    std::vector<view_test::Listed> live = view_test::read_index(dir_.path() / "live");
+    std::vector<Listed> live = read_index(dir_.path() / "live");
     ASSERT_EQ(live.size(), listed_.size());
     for (std::size_t i = 0; i < live.size(); ++i) {
         EXPECT_EQ(live[i].number, listed_[i].number);
@@ -324,9 +264,9 @@ TEST_F(WindowOnXvfb, ShowsItAt4By3AndLetterboxedWhenResized) {
     Geometry window, resized;
     double moment = pause_.at(0.25);
     double later = pause_.at(0.75);
-    view_test::Output alone = mode6({"--display", "none", "--record", "alone.gif"}, {});
+    Ended alone = mode6({"--display", "none", "--record", "alone.gif"}, {});
     ASSERT_EQ(alone.status, 0) << alone.err;
-    view_test::Output ended =
+    Ended ended =
         play({"--scale", "1", "--record", "live.gif"}, {moment, later}, [&](std::size_t i) {
             if (i == 0) {
                 window = find_window(xvfb_->display());

@@ -1,7 +1,8 @@
 // A display server that takes the connection and never answers, as a dead forwarded X
 // session does: a display other than the window never waits on it, and a start-up stuck
 // on it still ends when the user insists.
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
 // A TCP port of the X range that listens and never accepts: a client's connection is taken
 // into the backlog and its greeting is never answered.

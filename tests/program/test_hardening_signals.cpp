@@ -2,8 +2,10 @@
 // terminal while recording frames, and in a window while recording a GIF or a video: a
 // prompt exit with 130 or 143, the terminal as it was, and a recording either whole under
 // its name or not there, with no temporary left beside it.
-#include "program/test_hardening_files.h"
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/screen.h"
+#include "harness/whole.h"
 
 #include <gtest/gtest.h>
 
@@ -17,53 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
-
-// An X server of our own to open windows on.
-class VirtualScreen {
-  public:
-    VirtualScreen() {
-        std::string xvfb = on_path("Xvfb");
-        int ready[2];
-        if (xvfb.empty() || ::pipe(ready) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            std::string fd = std::to_string(ready[1]);
-            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(ready[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~VirtualScreen() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-    const std::string& display() const { return display_; } // empty: none
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using namespace harness;
 
 // Seconds after the show starts, and the span of the effect it falls in.
 struct Phase {
@@ -162,7 +118,7 @@ class QuitAtEveryPhase : public testing::TestWithParam<Case> {};
 TEST_P(QuitAtEveryPhase, EndsCleanly) {
     const Case& c = GetParam();
     Scratch scratch("quit");
-    std::optional<VirtualScreen> screen;
+    std::optional<Screen> screen;
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string()};
@@ -184,8 +140,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
             GTEST_SKIP() << "no Xvfb to open a window on";
         }
         launch.args.insert(launch.args.end(), {"--display", "window"});
-        // The libraries under SDL keep their allocations to the end; they are not ours.
-        launch.set = {{"DISPLAY", screen->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        launch.set = screen->environment();
         break;
     }
     if (!c.record.empty()) {
@@ -318,7 +273,7 @@ class HangUp : public testing::TestWithParam<Where> {};
 
 TEST_P(HangUp, CompletesTheRecording) {
     Scratch scratch("hangup");
-    std::optional<VirtualScreen> screen;
+    std::optional<Screen> screen;
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string(), "--record", "frames"};
@@ -329,7 +284,7 @@ TEST_P(HangUp, CompletesTheRecording) {
             GTEST_SKIP() << "no Xvfb to open a window on";
         }
         launch.args.insert(launch.args.end(), {"--display", "window"});
-        launch.set = {{"DISPLAY", screen->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        launch.set = screen->environment();
     } else {
         launch.args.insert(launch.args.end(), {"--display", "terminal"});
         launch.terminal = true;
