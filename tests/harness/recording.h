@@ -126,7 +126,12 @@ struct Listed {
     int number = 0;
     double seconds = 0;
     int mode = 0;
+    bool operator==(const Listed&) const = default;
 };
+
+inline void PrintTo(const Listed& listed, std::ostream* out) {
+    *out << "frame " << listed.number << " at " << listed.seconds << " s, mode " << listed.mode;
+}
 
 // The lines of index.tsv in `dir`; none without the header.
 inline std::vector<Listed> read_index(const fs::path& dir) {
@@ -156,6 +161,35 @@ inline std::vector<Listed> frames_so_far(const fs::path& dir, const std::string&
         }
     }
     return read_index(dir / name);
+}
+
+// The frames mode6 -v has said so far on standard error ("mode6: frame N at S s, mode M");
+// other lines are passed over.
+inline std::vector<Listed> frames_said(std::string_view err) {
+    std::vector<Listed> frames;
+    std::size_t at = 0;
+    while (at < err.size()) {
+        std::size_t end = err.find('\n', at);
+        if (end == std::string_view::npos) {
+            break; // a line still being written
+        }
+        std::string line(err.substr(at, end - at));
+        Listed listed;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "mode6: frame %d at %lf s, mode %d%c", &listed.number,
+                        &listed.seconds, &listed.mode, &tail) == 3) {
+            frames.push_back(listed);
+        }
+        at = end + 1;
+    }
+    return frames;
+}
+
+// Whether a run with -v has shown the show's moment `seconds` of virtual time: said a frame
+// of that time or later. Live play may fall behind the wall clock, never ahead of it.
+inline bool has_shown(Process& process, double seconds) {
+    std::vector<Listed> said = frames_said(process.errors_so_far());
+    return !said.empty() && said.back().seconds >= seconds;
 }
 
 // The show's pause: the longest stretch in mode 6 without a change, and the frame it shows

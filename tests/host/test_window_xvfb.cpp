@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 // SDL's D-Bus client, loaded to resize the window, keeps a buffer to the end: not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -105,11 +104,18 @@ Picture recorded(const fs::path& png) {
     return picture;
 }
 
-// Checks that `screen` shows `frame` scaled into `place`: exactly where a source pixel
-// covers the output pixel alone, and never outside the colours of its neighbours where
-// the linear step blends two. Returns the share of exact pixels.
-double compare(const Picture& screen, const SDL_Rect& place, const Picture& frame) {
-    std::size_t exact = 0, wrong = 0;
+// How `screen` shows `frame` scaled into `place`: the share of pixels exactly where a source
+// pixel covers the output pixel alone, and those outside the colours of their neighbours
+// where the linear step blends two (none when it is right).
+struct Match {
+    double exact = 0;
+    std::size_t wrong = 0;
+    std::string first_wrong; // the first few, to say
+};
+
+Match match(const Picture& screen, const SDL_Rect& place, const Picture& frame) {
+    Match found;
+    std::size_t exact = 0;
     for (int y = 0; y < place.h; ++y) {
         int sy = host::source_line(y, frame.height, place.h);
         for (int x = 0; x < place.w; ++x) {
@@ -133,15 +139,58 @@ double compare(const Picture& screen, const SDL_Rect& place, const Picture& fram
                 ++exact;
             } else if (!within(got.r, low.r, high.r) || !within(got.g, low.g, high.g) ||
                        !within(got.b, low.b, high.b)) {
-                if (++wrong <= 5) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << " of the picture is "
-                                  << int(got.r) << "," << int(got.g) << "," << int(got.b);
+                if (++found.wrong <= 5) {
+                    found.first_wrong += "pixel " + std::to_string(x) + "," + std::to_string(y) +
+                                         " of the picture is " + std::to_string(got.r) + "," +
+                                         std::to_string(got.g) + "," + std::to_string(got.b) + "\n";
                 }
             }
         }
     }
-    EXPECT_EQ(wrong, 0u);
-    return static_cast<double>(exact) / (static_cast<double>(place.w) * place.h);
+    found.exact = static_cast<double>(exact) / (static_cast<double>(place.w) * place.h);
+    return found;
+}
+
+bool shows(const Picture& screen, const SDL_Rect& place, const Picture& frame, double exact) {
+    if (screen.pixels.empty()) {
+        return false;
+    }
+    Match found = match(screen, place, frame);
+    return found.wrong == 0 && found.exact >= exact;
+}
+
+// Checks that `screen` shows `frame` in `place`; the share of exact pixels.
+double compare(const Picture& screen, const SDL_Rect& place, const Picture& frame) {
+    Match found = match(screen, place, frame);
+    EXPECT_EQ(found.wrong, 0u) << found.first_wrong;
+    return found.exact;
+}
+
+// The screen grabbed again and again until `ready` holds of it or `limit` seconds pass: the
+// window shows a frame a moment after the show made it, later still on a busy machine.
+Picture grab_until(const std::string& display, const std::function<bool(const Picture&)>& ready,
+                   double limit = 30) {
+    Picture screen;
+    wait_until(
+        [&] {
+            screen = grab(display);
+            return ready(screen);
+        },
+        limit, 0.01);
+    return screen;
+}
+
+// The window's place once `ready` holds of it, or after `limit` seconds.
+Geometry window_when(const std::string& display, const std::function<bool(const Geometry&)>& ready,
+                     double limit = 30) {
+    Geometry window;
+    wait_until(
+        [&] {
+            window = find_window(display);
+            return ready(window);
+        },
+        limit);
+    return window;
 }
 
 bool all_black(const Picture& screen, const SDL_Rect& area) {
@@ -203,22 +252,29 @@ class WindowOnXvfb : public testing::Test {
         return run(launch);
     }
 
-    // Plays the show in a window with `args`, calling `during` at each of `moments` (seconds
-    // from the start of the show); returns how it ended.
-    Ended play(const std::vector<std::string>& args, const std::vector<double>& moments,
-               const std::function<void(std::size_t)>& during) {
+    // Plays the show in a window with `args` and -v, calling `during` once the pause is
+    // under way; returns how it ended.
+    Ended play(const std::vector<std::string>& args, const std::function<void()>& during) {
         Launch launch;
         launch.args = args;
+        launch.args.push_back("-v");
         launch.cwd = dir_.path();
         launch.set = xvfb_->environment();
         launch.timeout_seconds = 120;
         Process process(launch);
         EXPECT_TRUE(process.started());
-        for (std::size_t i = 0; i < moments.size(); ++i) {
-            std::this_thread::sleep_until(process.start_time() + seconds(moments[i]));
-            during(i);
-        }
+        // The pause lasts seconds of the wall clock, however slowly the show got there.
+        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, pause_.start); }, 60))
+            << "the show never reached its pause: " << process.errors_so_far();
+        during();
         return process.finish();
+    }
+
+    // The frame the pause shows, as recorded.
+    Picture paused() const {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
+        return recorded(dir_.path() / "plain" / name);
     }
 
     Scratch dir_{"window"};
@@ -228,14 +284,17 @@ class WindowOnXvfb : public testing::Test {
 };
 
 TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
+    Picture frame = paused();
     Picture screen;
     Geometry window;
-    double moment = pause_.at(0.5);
-    Ended ended =
-        play({"--scale", "1", "--no-aspect", "--record", "live"}, {moment}, [&](std::size_t) {
-            window = find_window(xvfb_->display());
-            screen = grab(xvfb_->display());
+    SDL_Rect place{};
+    Ended ended = play({"--scale", "1", "--no-aspect", "--record", "live"}, [&] {
+        window = window_when(xvfb_->display(), [](const Geometry& g) { return g.width > 0; });
+        place = {window.x, window.y, 640, 200};
+        screen = grab_until(xvfb_->display(), [&](const Picture& grabbed) {
+            return shows(grabbed, place, frame, 1);
         });
+    });
     ASSERT_EQ(ended.status, 0) << ended.err;
     ASSERT_EQ(window.width, 640);
     ASSERT_EQ(window.height, 200);
@@ -243,14 +302,8 @@ TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
 
     // The live run made the same frames at the same times.
     std::vector<Listed> live = read_index(dir_.path() / "live");
-    ASSERT_EQ(live.size(), listed_.size());
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        EXPECT_EQ(live[i].number, listed_[i].number);
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
-    Picture frame = recorded(dir_.path() / "live" / name);
-    SDL_Rect place{window.x, window.y, 640, 200};
+    EXPECT_EQ(live, listed_);
+    EXPECT_EQ(frames_said(ended.err), listed_);
     EXPECT_EQ(compare(screen, place, frame), 1.0);
     // Exactly the window's size: the white root shows all round it.
     for (int x = place.x - 1; x <= place.x + place.w; ++x) {
@@ -260,38 +313,38 @@ TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
 }
 
 TEST_F(WindowOnXvfb, ShowsItAt4By3AndLetterboxedWhenResized) {
+    Picture frame = paused();
     Picture full, boxed;
     Geometry window, resized;
-    double moment = pause_.at(0.25);
-    double later = pause_.at(0.75);
     Ended alone = mode6({"--display", "none", "--record", "alone.gif"}, {});
     ASSERT_EQ(alone.status, 0) << alone.err;
-    Ended ended =
-        play({"--scale", "1", "--record", "live.gif"}, {moment, later}, [&](std::size_t i) {
-            if (i == 0) {
-                window = find_window(xvfb_->display());
-                full = grab(xvfb_->display());
-                resize(xvfb_->display(), window.id, 900, 400);
-            } else {
-                resized = find_window(xvfb_->display());
-                boxed = grab(xvfb_->display());
-            }
+    Ended ended = play({"--scale", "1", "--record", "live.gif"}, [&] {
+        window = window_when(xvfb_->display(), [](const Geometry& g) { return g.width > 0; });
+        // Rows repeated 2 or 3 times come out of the sharp scaling exact but at their edges.
+        full = grab_until(xvfb_->display(), [&](const Picture& grabbed) {
+            return shows(grabbed, {window.x, window.y, 640, 480}, frame, 0.5);
         });
+        resize(xvfb_->display(), window.id, 900, 400);
+        resized = window_when(xvfb_->display(),
+                              [](const Geometry& g) { return g.width == 900 && g.height == 400; });
+        // 4:3 in 900x400: 533x400 in the middle, black bars either side.
+        boxed = grab_until(xvfb_->display(), [&](const Picture& grabbed) {
+            return !grabbed.pixels.empty() &&
+                   all_black(grabbed, {resized.x, resized.y, 183, 400}) &&
+                   all_black(grabbed, {resized.x + 716, resized.y, 900 - 716, 400}) &&
+                   shows(grabbed, {resized.x + 183, resized.y, 533, 400}, frame, 0.3);
+        });
+    });
     ASSERT_EQ(ended.status, 0) << ended.err;
-    char name[32];
-    std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
-    Picture frame = recorded(dir_.path() / "plain" / name);
 
     ASSERT_EQ(window.width, 640);
     ASSERT_EQ(window.height, 480);
     ASSERT_FALSE(full.pixels.empty());
-    // Rows repeated 2 or 3 times come out of the sharp scaling exact but at their edges.
     EXPECT_GT(compare(full, {window.x, window.y, 640, 480}, frame), 0.5);
 
     ASSERT_EQ(resized.width, 900);
     ASSERT_EQ(resized.height, 400);
     ASSERT_FALSE(boxed.pixels.empty());
-    // 4:3 in 900x400: 533x400 in the middle, black bars either side.
     SDL_Rect place{resized.x + 183, resized.y, 533, 400};
     EXPECT_TRUE(all_black(boxed, {resized.x, resized.y, 183, 400}));
     EXPECT_TRUE(all_black(boxed, {place.x + place.w, resized.y, 900 - 183 - 533, 400}));

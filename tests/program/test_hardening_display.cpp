@@ -91,7 +91,13 @@ TEST(SilentDisplayServer, AStartUpStuckOnItEndsWhenAskedAgain) {
     ASSERT_TRUE(process.wait_until([&] { return !partials_in(scratch.path()).empty(); }))
         << "the start-up never began";
     process.signal(SIGTERM);
-    // A second request soon after the first is the same one; later, it is insisting.
+    // A second request within two seconds of the first being taken is the same one; later,
+    // it is insisting. The grace is the program's own, counted on the wall clock from when
+    // its handler ran, so the wait starts once the first is no longer pending.
+    ASSERT_TRUE(process.wait_until([&] {
+        return !process.has_signal_in("ShdPnd", SIGTERM) &&
+               !process.has_signal_in("SigPnd", SIGTERM);
+    })) << "the first SIGTERM was never taken";
     std::this_thread::sleep_for(std::chrono::milliseconds(2'500));
     if (process.exited()) {
         GTEST_SKIP() << "the window's start-up did not wait on the server";

@@ -21,24 +21,28 @@ namespace {
 namespace fs = std::filesystem;
 using namespace harness;
 
-// Seconds after the show starts, and the span of the effect it falls in.
+// A span of the show in seconds of its own time, and the moment in it at which the signal
+// is sent: as soon as the show is seen there, by its -v lines.
 struct Phase {
     const char* name;
     double at; // < 0: during the start-up, before the show
     double from, to;
-    bool still; // the screen does not change in it
+    bool still; // the screen does not change in it; `at` is its first frame
 };
 
 const std::vector<Phase> phases = {
     {"StartUp", -1, 0, 0, true},
-    {"BlackScreen", 1.7, 0.02, 3.39, true},
+    {"BlackScreen", 0.02, 0.02, 3.39, true},
     {"TileWipe", 3.48, 3.39, 3.57, false},
     {"TitleBand", 3.97, 3.74, 4.21, false},
     {"ScanLines", 4.48, 4.22, 4.74, false},
     {"Panels", 5.04, 4.97, 5.11, false},
-    {"Pause", 7.8, 5.11, 10.55, true},
+    {"Pause", 5.11, 5.11, 10.55, true},
     {"Dissolve", 11.0, 10.55, 11.50, false},
 };
+
+// The table's times are rounded to hundredths.
+constexpr double rounding = 0.01;
 
 enum class Where { nowhere, terminal, window };
 
@@ -151,27 +155,9 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
         GTEST_SKIP() << "no ffmpeg to record a video with";
     }
 
+    launch.args.push_back("-v");
     Process process(launch);
     ASSERT_TRUE(process.started());
-    // The moment the show starts: the first frame recorded in the window, the terminal taken
-    // over (the last step of the start-up), or with nothing to show, the signals caught
-    // (the start-up is then a matter of a millisecond).
-    auto show_started = [&] {
-        switch (c.where) {
-        case Where::window:
-            for (const std::string& partial : partials_in(scratch.path())) {
-                if (fs::exists(scratch / partial / "000000.png")) {
-                    return true;
-                }
-            }
-            return false;
-        case Where::terminal:
-            return process.output_so_far().find("\x1b[?1049h") != std::string::npos;
-        case Where::nowhere:
-            break;
-        }
-        return process.has_quit_signals_in("SigCgt");
-    };
     if (c.phase.at < 0) {
         // As soon as the recording has begun under its temporary name, before the display
         // opens; with nothing recorded, once the start-up takes the signals.
@@ -180,8 +166,9 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
                                     : !partials_in(scratch.path()).empty();
         })) << "the start-up never began";
     } else {
-        ASSERT_TRUE(process.wait_until(show_started)) << "the show never started";
-        std::this_thread::sleep_until(Clock::now() + seconds(c.phase.at));
+        ASSERT_TRUE(
+            process.wait_until([&] { return has_shown(process, c.phase.at - rounding); }, 60))
+            << "the show never reached the phase: " << process.errors_so_far();
     }
     Clock::time_point signalled = Clock::now();
     if (c.where == Where::terminal && c.signal == SIGINT) {
@@ -197,7 +184,9 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
 
     EXPECT_TRUE(exited_with(ended, 128 + c.signal));
     EXPECT_LT(answered, c.record.ends_with(".mp4") ? 10.0 : 2.0) << "slow to answer the signal";
-    EXPECT_EQ(ended.err, "");
+    std::vector<Listed> said = frames_said(ended.err);
+    EXPECT_EQ(static_cast<std::size_t>(count_lines(ended.err)), said.size())
+        << "more than frames on standard error: " << ended.err;
     if (c.where == Where::terminal) {
         EXPECT_TRUE(same_settings(ended.before, ended.after));
         EXPECT_TRUE(screen_given_back(ended.out));
@@ -215,11 +204,13 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     }
     ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
     if (c.record == "frames") {
-        // The last change recorded is where the signal found the show.
+        // The last change recorded is where the signal found the show; -v said each frame
+        // as it was recorded.
         double last = -1;
         ASSERT_TRUE(whole_frame_directory(recording, &last));
+        EXPECT_EQ(said, read_index(recording));
         constexpr double slack = 0.15;
-        double until = c.phase.still ? c.phase.from : c.phase.at;
+        double until = c.phase.still ? c.phase.from : c.phase.to;
         EXPECT_GE(last, c.phase.from - slack) << "signalled before the phase";
         EXPECT_LE(last, until + slack) << "signalled after the phase";
     }
@@ -247,9 +238,11 @@ TEST_P(CtrlCTwice, StillEndsCleanly) {
     if (GetParam().ends_with(".mp4") && on_path("ffmpeg").empty()) {
         GTEST_SKIP() << "no ffmpeg to record a video with";
     }
+    launch.args.push_back("-v");
     Process process(launch);
-    ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }));
-    std::this_thread::sleep_for(seconds(6.0));
+    // In the pause, the recording well under way.
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 5.1); }, 60))
+        << "the show never reached its pause: " << process.errors_so_far();
     process.type("\x03");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     process.type("\x03");
@@ -292,9 +285,11 @@ TEST_P(HangUp, CompletesTheRecording) {
                       {"LANG", "C.UTF-8"},
                       {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
     }
+    launch.args.push_back("-v");
     Process process(launch);
-    ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }));
-    std::this_thread::sleep_for(seconds(4.0));
+    // During the title band.
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 4.0); }, 60))
+        << "the show never reached its title: " << process.errors_so_far();
     process.signal(SIGHUP, true);
     Ended ended = process.finish();
     EXPECT_TRUE(exited_with(ended, 129));

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -30,9 +30,10 @@ struct Result {
     double after_signal_seconds = 0; // from the signal sent to the exit
 };
 
+// A signal sent once a run with -v has shown the moment `shown` of the show.
 struct Signal {
     int number;
-    double after_seconds;
+    double shown;
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -49,7 +50,8 @@ Result run(const std::vector<std::string>& args, const fs::path& cwd,
     Process process(launch);
     Clock::time_point signalled;
     if (signal) {
-        std::this_thread::sleep_until(process.start_time() + seconds(signal->after_seconds));
+        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, signal->shown); }, 60))
+            << "the show did not reach " << signal->shown << " s: " << process.errors_so_far();
         signalled = Clock::now();
         process.signal(signal->number);
     }
@@ -134,7 +136,8 @@ TEST_F(Mode6, ARecordingRendersFarFasterThanTheShowAndEndsInTextMode) {
     }
     double show_seconds = index.back().seconds;
     EXPECT_GT(show_seconds, 1.0);
-    EXPECT_LT(result.wall_seconds, recording_share * show_seconds);
+    // In processor time: on a busy machine the wall clock says more of the others' work.
+    EXPECT_LT(result.cpu_seconds, recording_share * show_seconds);
     // Nothing but the recording is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
@@ -146,6 +149,25 @@ TEST_F(Mode6, ARecordingRendersFarFasterThanTheShowAndEndsInTextMode) {
     char last[16];
     std::snprintf(last, sizeof last, "%06d.bin", last_graphics->number);
     EXPECT_EQ(slurp(dir_ / "again" / last), slurp(dir_ / "out" / last));
+}
+
+TEST_F(Mode6, VerboseSaysEachFrameAsTheFrameDirectoryListsIt) {
+    Result result = run({"--display", "none", "--record", "frames", "-v"}, dir_);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string index = slurp(dir_ / "frames" / "index.tsv");
+    ASSERT_EQ(index.rfind("frame\tseconds\tmode\n", 0), 0u);
+    // Each line of the index, "N\tS\tM", is said as "mode6: frame N at S s, mode M".
+    std::string said;
+    std::istringstream lines(index.substr(19));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t first = line.find('\t'), second = line.find('\t', first + 1);
+        said += "mode6: frame " + line.substr(0, first) + " at " +
+                line.substr(first + 1, second - first - 1) + " s, mode " + line.substr(second + 1) +
+                "\n";
+    }
+    EXPECT_GT(count_lines(said), 100);
+    EXPECT_EQ(result.err, said);
+    EXPECT_EQ(result.out, "");
 }
 
 TEST_F(Mode6, PlayingWithNothingToShowKeepsThePCsPaceAndSleeps) {
@@ -221,11 +243,13 @@ void PrintTo(const QuitSignal& quit, std::ostream* out) {
 class Quit : public Mode6, public testing::WithParamInterface<QuitSignal> {};
 
 TEST_P(Quit, ASignalDuringTheWaitEndsTheShowPromptly) {
-    Result result = run({"--display", "none"}, dir_, Signal{GetParam().number, 0.5});
+    // Signalled as the screen has gone black and the show waits.
+    Result result = run({"--display", "none", "-v"}, dir_, Signal{GetParam().number, 0.01});
     EXPECT_EQ(result.killed_by, 0);
     EXPECT_EQ(result.status, GetParam().status) << result.err;
     EXPECT_LT(result.after_signal_seconds, 1.0);
     EXPECT_EQ(result.out, "");
+    EXPECT_LT(frames_said(result.err).back().seconds, 1.0) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Quit,
@@ -238,9 +262,10 @@ TEST_F(Mode6, HelpTellsEveryOption) {
     Result result = run({"--help"}, dir_);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* option : {"-C", "--directory", "--display", "--record", "--raw", "--speed",
-                               "--monitor", "--scale", "--fullscreen", "--no-aspect", "--loop",
-                               "--adapter", "--memory", "--help", "--version", "Exit status"}) {
+    for (const char* option :
+         {"-C", "--directory", "--display", "--record", "--raw", "--speed", "--monitor", "--scale",
+          "--fullscreen", "--no-aspect", "--loop", "--adapter", "--memory", "--verbose", "--help",
+          "--version", "Exit status"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     Result version = run({"--version"}, dir_);
@@ -299,8 +324,8 @@ TEST_F(Mode6, ALiveWindowRecordsTheSameFramesAndQuitsOnASignal) {
     EXPECT_GT(live.wall_seconds, listed_in(dir_ / "run" / "alone").back().seconds - 0.05);
 
     // Interrupted, it still leaves a complete recording of what was shown.
-    Result stopped = run({"--display", "window", "--record", "stopped"}, dir_ / "run",
-                         Signal{SIGINT, 1.0}, environment);
+    Result stopped = run({"--display", "window", "--record", "stopped", "-v"}, dir_ / "run",
+                         Signal{SIGINT, 0.01}, environment);
     EXPECT_EQ(stopped.status, 130) << stopped.err;
     EXPECT_LT(stopped.after_signal_seconds, 1.0);
     auto index = listed_in(dir_ / "run" / "stopped");

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <thread>
 
 namespace {
 
@@ -55,39 +54,53 @@ class TerminalInTmux : public testing::TestWithParam<Case> {
         launch.cwd = dir_.path();
         Ended recorded = run(launch);
         ASSERT_EQ(recorded.status, 0) << recorded.err;
-        pause_ = find_pause(read_index(dir_.path() / "plain"));
+        listed_ = read_index(dir_.path() / "plain");
+        pause_ = find_pause(listed_);
         ASSERT_GT(pause_.end - pause_.start, 3.0) << "no pause of the show found";
     }
 
     Scratch dir_{"terminal"};
+    std::vector<Listed> listed_;
     Pause pause_;
 };
 
 TEST_P(TerminalInTmux, DrawsAndGivesTheTerminalBack) {
-    // The shell stays on after mode6, so the terminal can be seen as mode6 left it.
+    // The shell stays on after mode6, so the terminal can be seen as mode6 left it. The -v
+    // lines say where the show is.
     std::string command = "cd '" + dir_.path().string() +
                           "' && env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 '" + MODE6_BINARY +
-                          "' --display terminal 2>stderr.txt; echo mode6-status=$?; "
+                          "' --display terminal -v 2>stderr.txt; echo mode6-status=$?; "
                           "exec sleep 600";
-    Clock::time_point start = Clock::now();
     Tmux tmux(dir_.path(), command);
     ASSERT_TRUE(tmux.ok()) << tmux.error();
-    auto at = [&](double seconds) {
-        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                  std::chrono::duration<double>(seconds)));
-    };
+    auto said = [&] { return frames_said(slurp(dir_.path() / "stderr.txt")); };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            std::vector<Listed> frames = said();
+            return !frames.empty() && frames.back().seconds >= pause_.start;
+        },
+        60))
+        << "the show never reached its pause";
 
-    at(pause_.at(0.3));
-    EXPECT_EQ(tmux.value("#{alternate_on} #{cursor_flag}"), "1 0");
-    // At 4:3 in cells twice as tall as wide, N columns take 3/8 N rows: 37.5 of the 40.
-    std::vector<std::string> lines = tmux.screen();
-    EXPECT_EQ(rows_with_symbols(lines), 38);
+    // The pause lasts seconds of the wall clock, however slowly the show got there. At 4:3
+    // in cells twice as tall as wide, N columns take 3/8 N rows: 37.5 of the 40.
+    std::string state;
+    int rows = 0;
+    wait_until(
+        [&] {
+            state = tmux.value("#{alternate_on} #{cursor_flag}");
+            rows = rows_with_symbols(tmux.screen());
+            return state == "1 0" && rows == 38;
+        },
+        20);
+    EXPECT_EQ(state, "1 0");
+    EXPECT_EQ(rows, 38);
 
     switch (GetParam().ending) {
     case Ending::show_ends: {
         tmux.tmux({"resize-window", "-t", "show", "-x", "60", "-y", "40"});
-        at(pause_.at(0.7));
-        EXPECT_EQ(rows_with_symbols(tmux.screen()), 23) << "the picture did not follow";
+        EXPECT_TRUE(wait_until([&] { return rows_with_symbols(tmux.screen()) == 23; }, 20))
+            << "the picture did not follow";
         break;
     }
     case Ending::sigterm: {
@@ -103,16 +116,19 @@ TEST_P(TerminalInTmux, DrawsAndGivesTheTerminalBack) {
         tmux.tmux({"send-keys", "-t", "show", "q"});
         break;
     }
-    EXPECT_EQ(tmux.wait_for_line("mode6-status=", pause_.end + 30),
-              std::to_string(GetParam().status));
+    EXPECT_EQ(tmux.wait_for_line("mode6-status=", 60), std::to_string(GetParam().status));
     EXPECT_EQ(tmux.value("#{alternate_on} #{cursor_flag}"), "0 1");
-    if (GetParam().ending != Ending::show_ends) {
-        // Ended at once, not at the end of the show.
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), pause_.end);
+    std::string err = slurp(dir_.path() / "stderr.txt");
+    std::vector<Listed> frames = said();
+    EXPECT_EQ(static_cast<std::size_t>(count_lines(err)), frames.size())
+        << "more than frames on standard error: " << err;
+    ASSERT_FALSE(frames.empty());
+    if (GetParam().ending == Ending::show_ends) {
+        EXPECT_EQ(frames, listed_);
+    } else {
+        // Ended at once, in the pause, not at the end of the show.
+        EXPECT_LT(frames.back().seconds, pause_.end);
     }
-    std::ifstream said(dir_.path() / "stderr.txt");
-    std::string err((std::istreambuf_iterator<char>(said)), {});
-    EXPECT_EQ(err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, TerminalInTmux,
