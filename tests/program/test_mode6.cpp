@@ -249,7 +249,9 @@ TEST_P(Quit, ASignalDuringTheWaitEndsTheShowPromptly) {
     EXPECT_EQ(result.status, GetParam().status) << result.err;
     EXPECT_LT(result.after_signal_seconds, 1.0);
     EXPECT_EQ(result.out, "");
-    EXPECT_LT(frames_said(result.err).back().seconds, 1.0) << result.err;
+    std::vector<Listed> said = frames_said(result.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_LT(said.back().seconds, 1.0) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Quit,
