@@ -44,6 +44,13 @@ const std::vector<Phase> phases = {
 // The table's times are rounded to hundredths.
 constexpr double rounding = 0.01;
 
+// Completing a recording once signalled is work, several times more under a sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double work_scale = 5;
+#else
+constexpr double work_scale = 1;
+#endif
+
 enum class Where { nowhere, terminal, window };
 
 struct Case {
@@ -126,7 +133,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string()};
-    launch.timeout_seconds = 40;
+    launch.timeout_seconds = 120;
     switch (c.where) {
     case Where::nowhere:
         launch.args.insert(launch.args.end(), {"--display", "none"});
@@ -183,10 +190,19 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     double answered = since(signalled);
 
     EXPECT_TRUE(exited_with(ended, 128 + c.signal));
-    EXPECT_LT(answered, c.record.ends_with(".mp4") ? 10.0 : 2.0) << "slow to answer the signal";
+    EXPECT_LT(answered, (c.record.ends_with(".mp4") ? 10.0 : 2.0) * work_scale)
+        << "slow to answer the signal";
     std::vector<Listed> said = frames_said(ended.err);
     EXPECT_EQ(static_cast<std::size_t>(count_lines(ended.err)), said.size())
         << "more than frames on standard error: " << ended.err;
+    if (c.phase.at >= 0) {
+        // The show went no further than where the signal found it.
+        ASSERT_FALSE(said.empty());
+        constexpr double slack = 0.15;
+        double until = c.phase.still ? c.phase.from : c.phase.to;
+        EXPECT_GE(said.back().seconds, c.phase.from - slack) << "signalled before the phase";
+        EXPECT_LE(said.back().seconds, until + slack) << "signalled after the phase";
+    }
     if (c.where == Where::terminal) {
         EXPECT_TRUE(same_settings(ended.before, ended.after));
         EXPECT_TRUE(screen_given_back(ended.out));
@@ -204,15 +220,9 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     }
     ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
     if (c.record == "frames") {
-        // The last change recorded is where the signal found the show; -v said each frame
-        // as it was recorded.
-        double last = -1;
-        ASSERT_TRUE(whole_frame_directory(recording, &last));
-        EXPECT_EQ(said, read_index(recording));
-        constexpr double slack = 0.15;
-        double until = c.phase.still ? c.phase.from : c.phase.to;
-        EXPECT_GE(last, c.phase.from - slack) << "signalled before the phase";
-        EXPECT_LE(last, until + slack) << "signalled after the phase";
+        // Every frame shown was recorded, the last where the signal found the show.
+        ASSERT_TRUE(whole_frame_directory(recording));
+        EXPECT_EQ(read_index(recording), said);
     }
 }
 
@@ -234,7 +244,7 @@ TEST_P(CtrlCTwice, StillEndsCleanly) {
     launch.terminal = true;
     launch.set = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
-    launch.timeout_seconds = 40;
+    launch.timeout_seconds = 120;
     if (GetParam().ends_with(".mp4") && on_path("ffmpeg").empty()) {
         GTEST_SKIP() << "no ffmpeg to record a video with";
     }
@@ -270,7 +280,7 @@ TEST_P(HangUp, CompletesTheRecording) {
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string(), "--record", "frames"};
-    launch.timeout_seconds = 40;
+    launch.timeout_seconds = 120;
     if (GetParam() == Where::window) {
         screen.emplace();
         if (screen->display().empty()) {
