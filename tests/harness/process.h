@@ -40,6 +40,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uid_t nobody = 65534;
 
+// How long a test waits for a sign that a run is where it should be: live play falls far
+// behind the wall clock with every core busy under a sanitizer, so only a fault takes this.
+constexpr double patience = 120;
+
 inline double since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }

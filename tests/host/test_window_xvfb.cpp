@@ -260,11 +260,11 @@ class WindowOnXvfb : public testing::Test {
         launch.args.push_back("-v");
         launch.cwd = dir_.path();
         launch.set = xvfb_->environment();
-        launch.timeout_seconds = 120;
+        launch.timeout_seconds = 2 * patience;
         Process process(launch);
         EXPECT_TRUE(process.started());
         // The pause lasts seconds of the wall clock, however slowly the show got there.
-        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, pause_.start); }, 60))
+        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, pause_.start); }, patience))
             << "the show never reached its pause: " << process.errors_so_far();
         during();
         return process.finish();

@@ -133,7 +133,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string()};
-    launch.timeout_seconds = 120;
+    launch.timeout_seconds = 2 * patience;
     switch (c.where) {
     case Where::nowhere:
         launch.args.insert(launch.args.end(), {"--display", "none"});
@@ -174,7 +174,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
         })) << "the start-up never began";
     } else {
         ASSERT_TRUE(
-            process.wait_until([&] { return has_shown(process, c.phase.at - rounding); }, 60))
+            process.wait_until([&] { return has_shown(process, c.phase.at - rounding); }, patience))
             << "the show never reached the phase: " << process.errors_so_far();
     }
     Clock::time_point signalled = Clock::now();
@@ -244,14 +244,14 @@ TEST_P(CtrlCTwice, StillEndsCleanly) {
     launch.terminal = true;
     launch.set = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
-    launch.timeout_seconds = 120;
+    launch.timeout_seconds = 2 * patience;
     if (GetParam().ends_with(".mp4") && on_path("ffmpeg").empty()) {
         GTEST_SKIP() << "no ffmpeg to record a video with";
     }
     launch.args.push_back("-v");
     Process process(launch);
     // In the pause, the recording well under way.
-    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 5.1); }, 60))
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 5.1); }, patience))
         << "the show never reached its pause: " << process.errors_so_far();
     process.type("\x03");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -280,7 +280,7 @@ TEST_P(HangUp, CompletesTheRecording) {
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string(), "--record", "frames"};
-    launch.timeout_seconds = 120;
+    launch.timeout_seconds = 2 * patience;
     if (GetParam() == Where::window) {
         screen.emplace();
         if (screen->display().empty()) {
@@ -298,7 +298,7 @@ TEST_P(HangUp, CompletesTheRecording) {
     launch.args.push_back("-v");
     Process process(launch);
     // During the title band.
-    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 4.0); }, 60))
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 4.0); }, patience))
         << "the show never reached its title: " << process.errors_so_far();
     process.signal(SIGHUP, true);
     Ended ended = process.finish();

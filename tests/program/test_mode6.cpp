@@ -50,7 +50,7 @@ Result run(const std::vector<std::string>& args, const fs::path& cwd,
     Process process(launch);
     Clock::time_point signalled;
     if (signal) {
-        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, signal->shown); }, 60))
+        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, signal->shown); }, patience))
             << "the show did not reach " << signal->shown << " s: " << process.errors_so_far();
         signalled = Clock::now();
         process.signal(signal->number);

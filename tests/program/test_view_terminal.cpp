@@ -79,7 +79,7 @@ TEST_P(TerminalInTmux, DrawsAndGivesTheTerminalBack) {
             std::vector<Listed> frames = said();
             return !frames.empty() && frames.back().seconds >= pause_.start;
         },
-        60))
+        patience))
         << "the show never reached its pause";
 
     // The pause lasts seconds of the wall clock, however slowly the show got there. At 4:3
@@ -116,7 +116,7 @@ TEST_P(TerminalInTmux, DrawsAndGivesTheTerminalBack) {
         tmux.tmux({"send-keys", "-t", "show", "q"});
         break;
     }
-    EXPECT_EQ(tmux.wait_for_line("mode6-status=", 60), std::to_string(GetParam().status));
+    EXPECT_EQ(tmux.wait_for_line("mode6-status=", patience), std::to_string(GetParam().status));
     EXPECT_EQ(tmux.value("#{alternate_on} #{cursor_flag}"), "0 1");
     std::string err = slurp(dir_.path() / "stderr.txt");
     std::vector<Listed> frames = said();
