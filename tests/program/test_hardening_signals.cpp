@@ -177,6 +177,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
             process.wait_until([&] { return has_shown(process, c.phase.at - rounding); }, patience))
             << "the show never reached the phase: " << process.errors_so_far();
     }
+    std::vector<Listed> seen = frames_said(process.errors_so_far());
     Clock::time_point signalled = Clock::now();
     if (c.where == Where::terminal && c.signal == SIGINT) {
         process.type("\x03"); // Ctrl-C
@@ -196,12 +197,18 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     EXPECT_EQ(static_cast<std::size_t>(count_lines(ended.err)), said.size())
         << "more than frames on standard error: " << ended.err;
     if (c.phase.at >= 0) {
-        // The show went no further than where the signal found it.
+        // Where the signal found the show, in the show's own time. A still phase lasts
+        // seconds, so the signal lands in it however busy the machine; an effect may be over
+        // by then, as live play catches up a moment it fell behind in a burst. The show
+        // stops within a second of its time after the signal, not at its end.
         ASSERT_FALSE(said.empty());
+        ASSERT_FALSE(seen.empty());
         constexpr double slack = 0.15;
-        double until = c.phase.still ? c.phase.from : c.phase.to;
         EXPECT_GE(said.back().seconds, c.phase.from - slack) << "signalled before the phase";
-        EXPECT_LE(said.back().seconds, until + slack) << "signalled after the phase";
+        if (c.phase.still) {
+            EXPECT_LE(said.back().seconds, c.phase.from + slack) << "signalled after the phase";
+        }
+        EXPECT_LE(said.back().seconds, seen.back().seconds + 1.0) << "the show went on";
     }
     if (c.where == Where::terminal) {
         EXPECT_TRUE(same_settings(ended.before, ended.after));
