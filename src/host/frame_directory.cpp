@@ -20,11 +20,6 @@ namespace {
 constexpr const char* index_name = "index.tsv";
 constexpr const char* index_header = "frame\tseconds\tmode\n";
 
-bool same_display(const machine::Frame& a, const machine::Frame& b) {
-    return a.mode == b.mode && a.mode_control == b.mode_control &&
-           a.colour_select == b.colour_select && a.memory == b.memory;
-}
-
 std::string error_text(const fs::path& path, const std::error_code& error) {
     return path.string() + ": " + error.message();
 }
@@ -262,6 +257,11 @@ void FrameDirectory::abandon() {
 }
 
 } // namespace
+
+bool same_display(const machine::Frame& a, const machine::Frame& b) {
+    return a.mode == b.mode && a.mode_control == b.mode_control &&
+           a.colour_select == b.colour_select && a.memory == b.memory;
+}
 
 std::unique_ptr<Recorder> make_frame_directory_recorder(const RecordOptions& options) {
     return std::make_unique<FrameDirectory>(options);

@@ -42,11 +42,12 @@ void say(std::string_view text) {
     std::fprintf(stderr, "mode6: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-// Each frame to the recorder and the live display; a recorder that fails ends the show.
+// Each frame to the recorder, the live display and the -v log; a recorder that fails ends
+// the show.
 class FanOut : public machine::FrameSink {
   public:
-    FanOut(host::Recorder* recorder, host::FrameExchange* exchange)
-        : recorder_(recorder), exchange_(exchange) {}
+    FanOut(host::Recorder* recorder, host::FrameExchange* exchange, machine::FrameSink* log)
+        : recorder_(recorder), exchange_(exchange), log_(log) {}
     void attach(machine::Machine& machine) { machine_ = &machine; }
     bool recorder_failed() const { return recorder_failed_; }
 
@@ -61,11 +62,15 @@ class FanOut : public machine::FrameSink {
         if (exchange_ != nullptr) {
             exchange_->frame(frame);
         }
+        if (log_ != nullptr) {
+            log_->frame(frame);
+        }
     }
 
   private:
     host::Recorder* recorder_;
     host::FrameExchange* exchange_;
+    machine::FrameSink* log_;
     machine::Machine* machine_ = nullptr;
     bool recorder_failed_ = false; // read by the start-up only after the show has ended
 };
@@ -153,33 +158,33 @@ std::optional<OpenDisplay> open_display(const host::Options& options) {
     return OpenDisplay{};
 }
 
-// What the show prints while the terminal display has the screen, kept until the terminal
-// is given back.
+// What is printed while the terminal display has the screen, kept until the terminal is
+// given back.
 class HeldOutput {
   public:
-    explicit HeldOutput(std::FILE* console)
-        : file_(::open_memstream(&text_, &size_)), console_(console) {}
+    explicit HeldOutput(std::FILE* to) : file_(::open_memstream(&text_, &size_)), to_(to) {}
     ~HeldOutput() {
         release();
         std::free(text_);
     }
     HeldOutput(const HeldOutput&) = delete;
     HeldOutput& operator=(const HeldOutput&) = delete;
-    std::FILE* file() const { return file_ != nullptr ? file_ : console_; }
+    std::FILE* file() const { return file_ != nullptr ? file_ : to_; }
     void release() {
         if (file_ == nullptr) {
             return;
         }
         std::fclose(file_);
         file_ = nullptr;
-        host::write_standard_output(std::string_view(text_, size_));
+        std::fwrite(text_, 1, size_, to_);
+        std::fflush(to_);
     }
 
   private:
     char* text_ = nullptr;
     std::size_t size_ = 0;
     std::FILE* file_;
-    std::FILE* console_; // without memory to hold it in
+    std::FILE* to_;
 };
 
 // Runs the show on this thread, or with a live display on a thread of its own while this
@@ -277,6 +282,7 @@ int start(int argc, char** argv) {
 
     host::ConsoleStream console;
     std::optional<HeldOutput> held; // given out after the display is closed, on every way out
+    std::optional<HeldOutput> held_log;
     Outputs outputs;
     if (options.record) {
         outputs.recorder = host::make_recorder(host::RecordOptions{
@@ -302,12 +308,19 @@ int start(int argc, char** argv) {
     outputs.display = std::move(display->display);
     if (display->kind == host::DisplayKind::terminal) {
         held.emplace(console.file());
+        if (::isatty(STDERR_FILENO)) {
+            held_log.emplace(stderr);
+        }
     }
     host::Recorder* recorder = outputs.recorder.get();
     bool live = outputs.display != nullptr;
+    std::unique_ptr<machine::FrameSink> log;
+    if (options.verbose) {
+        log = host::make_frame_log(held_log ? held_log->file() : stderr);
+    }
 
     host::FrameExchange exchange;
-    FanOut fan_out(recorder, live ? &exchange : nullptr);
+    FanOut fan_out(recorder, live ? &exchange : nullptr, log.get());
     machine::Config config;
     config.cpu_hz = options.cpu_hz;
     config.adapter = options.adapter;
@@ -316,7 +329,7 @@ int start(int argc, char** argv) {
     // Recording with nothing to watch renders as fast as it can; anything else keeps the
     // PC's pace.
     config.pace_live = live || recorder == nullptr;
-    config.sink = (live || recorder != nullptr) ? &fan_out : nullptr;
+    config.sink = (live || recorder != nullptr || log != nullptr) ? &fan_out : nullptr;
     config.console = held ? held->file() : console.file();
     machine::Machine machine(config);
     fan_out.attach(machine);
@@ -342,6 +355,9 @@ int start(int argc, char** argv) {
     outputs.close_display();
     if (held) {
         held->release();
+    }
+    if (held_log) {
+        held_log->release();
     }
 
     bool recording_lost = false;

@@ -163,13 +163,14 @@ const std::array<ValueOption, 8> value_options{{
     {"--memory", 0, parse_memory},
 }};
 
-const std::array<Flag, 6> flags{{
+const std::array<Flag, 7> flags{{
     {"--raw", 0, &Options::raw},
     {"--fullscreen", 0, &Options::fullscreen},
     {"--no-aspect", 0, &Options::no_aspect},
     {"--loop", 0, &Options::loop},
     {"--help", 'h', &Options::help},
     {"--version", 0, &Options::version},
+    {"--verbose", 'v', &Options::verbose},
 }};
 
 std::string lower_case(std::string text) {
@@ -297,6 +298,10 @@ Options (--opt VALUE and --opt=VALUE both work):
                         refuses to run
   --memory KB           the heap left to the show, 1 to 640 KB (default: 540, what a
                         640 KB PC leaves)
+  -v, --verbose         on standard error, a line for each frame in which the display
+                        changed: "mode6: frame N at SECONDS s, mode M", the frames and
+                        times a frame directory's index.tsv lists; while the terminal
+                        display has the terminal they are kept until it is given back
   -h, --help            this text
   --version             the version
 

@@ -30,6 +30,7 @@ struct Options {
     std::size_t heap_bytes = machine::default_heap_bytes;
     bool help = false;
     bool version = false;
+    bool verbose = false;               // -v: a line on standard error for each changed frame
     std::vector<std::string> show_args; // after "--"
 };
 

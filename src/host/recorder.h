@@ -4,6 +4,7 @@
 #include "machine/frame.h"
 #include "render.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -38,5 +39,12 @@ std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options); // 
 
 // By the path's extension: .gif, .mp4/.webm/.mkv, otherwise a frame directory.
 std::unique_ptr<Recorder> make_recorder(const RecordOptions& options);
+
+// Whether two refreshes show the same: a frame directory keeps only the frames that do not.
+bool same_display(const machine::Frame& a, const machine::Frame& b);
+
+// A line on `to` for each frame a frame directory would keep, with its number and time as
+// its index lists them, as it comes (for -v).
+std::unique_ptr<machine::FrameSink> make_frame_log(std::FILE* to);
 
 } // namespace host

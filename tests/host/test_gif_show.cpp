@@ -1,9 +1,10 @@
 // The whole show recorded as a GIF: decoded, it holds every recorded frame of a frame
 // directory from another run at that frame's time.
+#include "harness/process.h"
+#include "harness/recording.h"
 #include "host/gif_check.h"
 #include "host/png_check.h"
 #include "host/scale.h"
-#include "program/view_process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,27 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Listed {
-    int number = 0;
-    double seconds = 0;
-    int mode = 0;
-};
-
-std::vector<Listed> read_index(const fs::path& dir) {
-    std::ifstream in(dir / "index.tsv");
-    std::string line;
-    std::getline(in, line); // the header
-    std::vector<Listed> frames;
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        Listed listed;
-        if (fields >> listed.number >> listed.seconds >> listed.mode) {
-            frames.push_back(listed);
-        }
-    }
-    return frames;
-}
+using namespace harness;
 
 std::vector<host::Rgb> as_shown(const host::IndexedImage& image, host::Size size) {
     host::ScaleMap map = host::make_scale_map({image.width, image.height}, size);
@@ -48,24 +29,23 @@ std::vector<host::Rgb> as_shown(const host::IndexedImage& image, host::Size size
     return out;
 }
 
-view_test::Output mode6(const std::vector<std::string>& args, const fs::path& cwd) {
-    std::vector<std::string> argv{MODE6_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    view_test::RunOptions options;
-    options.cwd = cwd;
-    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    return view_test::run(argv, options);
+Ended mode6(const std::vector<std::string>& args, const fs::path& cwd) {
+    Launch launch;
+    launch.args = args;
+    launch.cwd = cwd;
+    launch.timeout_seconds = 240;
+    return run(launch);
 }
 
 TEST(GifShow, HoldsEveryRecordedFrameAtItsTime) {
-    view_test::TempDir dir("gif-show");
-    view_test::make_pattern_pictures(dir.path());
-    view_test::Output frames = mode6({"--display", "none", "--record", "frames"}, dir.path());
+    Scratch dir("gif-show");
+    make_pattern_pictures(dir.path());
+    Ended frames = mode6({"--display", "none", "--record", "frames"}, dir.path());
     ASSERT_EQ(frames.status, 0) << frames.err;
-    view_test::Output gif_run =
+    Ended gif_run =
         mode6({"--display", "none", "--record", "show.gif", "--monitor", "green"}, dir.path());
     ASSERT_EQ(gif_run.status, 0) << gif_run.err;
-    view_test::Output square_run =
+    Ended square_run =
         mode6({"--display", "none", "--record", "square.gif", "--no-aspect", "--loop"}, dir.path());
     ASSERT_EQ(square_run.status, 0) << square_run.err;
 

@@ -31,6 +31,7 @@ TEST(Options, DefaultsWithNothingGiven) {
     EXPECT_EQ(options.adapter, machine::Adapter::cga);
     EXPECT_EQ(options.heap_bytes, machine::default_heap_bytes);
     EXPECT_EQ(options.scale, 0);
+    EXPECT_FALSE(options.verbose);
     EXPECT_TRUE(options.show_args.empty());
 }
 
@@ -92,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
              "loop, extension in capitals"},
         Good{{"-h"}, [](const Options& o) { return o.help; }, "-h"},
         Good{{"--version"}, [](const Options& o) { return o.version; }, "version"},
+        Good{{"-v", "--display", "none"}, [](const Options& o) { return o.verbose; }, "-v"},
+        Good{{"--verbose"}, [](const Options& o) { return o.verbose; }, "verbose"},
         Good{{"--display", "none", "--", "--speed", "x", "y"},
              [](const Options& o) {
                  return o.show_args == std::vector<std::string>{"--speed", "x", "y"} &&

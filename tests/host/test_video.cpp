@@ -1,9 +1,10 @@
 // The video recorder with ffmpeg: the 60 fps timeline read back frame by frame, the
 // formats, and an ffmpeg that is missing or fails.
+#include "harness/process.h"
+#include "harness/recording.h"
 #include "host/recorder.h"
 #include "host/render.h"
 #include "host/scale.h"
-#include "program/view_process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace harness;
 
 constexpr double refresh_hz = 4'772'727.0 / 79'648.0;
 
@@ -47,8 +49,7 @@ std::vector<machine::Frame> clip() {
 }
 
 bool have_ffmpeg() {
-    return !view_test::find_program("ffmpeg").empty() &&
-           !view_test::find_program("ffprobe").empty();
+    return !on_path("ffmpeg").empty() && !on_path("ffprobe").empty();
 }
 
 class VideoRecorder : public testing::Test {
@@ -74,17 +75,9 @@ class VideoRecorder : public testing::Test {
         return recorder->finish();
     }
 
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& entry : fs::directory_iterator(dir_.path())) {
-            out.push_back(entry.path().filename().string());
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    std::vector<std::string> names() const { return names_in(dir_.path()); }
 
-    view_test::TempDir dir_{
-        "video-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name())};
+    Scratch dir_{"video"};
 };
 
 // FFV1 is lossless: every decoded frame is exactly the picture the timeline puts there.
@@ -96,9 +89,8 @@ TEST_F(VideoRecorder, LosslessVideoHoldsEachFrameAtSixtyFramesASecond) {
     ASSERT_EQ(record(options, frames), "");
     EXPECT_EQ(names(), std::vector<std::string>{"clip.mkv"});
 
-    view_test::Output decoded =
-        view_test::run({"ffmpeg", "-v", "error", "-i", options.path.string(), "-f", "rawvideo",
-                        "-pix_fmt", "rgb24", "-"});
+    Ended decoded = run(command({"ffmpeg", "-v", "error", "-i", options.path.string(), "-f",
+                                 "rawvideo", "-pix_fmt", "rgb24", "-"}));
     ASSERT_EQ(decoded.status, 0) << decoded.err;
     host::Size size = host::video_size_square;
     std::size_t frame_bytes = static_cast<std::size_t>(size.width * size.height * 3);
@@ -138,10 +130,9 @@ TEST_P(VideoFormat, PlaysForTheClipsLengthAt4By3) {
     options.path = dir_.path() / GetParam().name;
     std::vector<machine::Frame> frames = clip();
     ASSERT_EQ(record(options, frames), "");
-    view_test::Output probe =
-        view_test::run({"ffprobe", "-v", "error", "-show_entries",
-                        "stream=codec_name,width,height,pix_fmt:format=duration", "-of",
-                        "default=noprint_wrappers=1", options.path.string()});
+    Ended probe = run(command({"ffprobe", "-v", "error", "-show_entries",
+                               "stream=codec_name,width,height,pix_fmt:format=duration", "-of",
+                               "default=noprint_wrappers=1", options.path.string()}));
     ASSERT_EQ(probe.status, 0) << probe.err;
     EXPECT_NE(probe.out.find(std::string("codec_name=") + GetParam().codec), std::string::npos)
         << probe.out;

@@ -1,8 +1,8 @@
 // F12 screenshots: fresh names that never overwrite, and the frame as a 640x200 PNG that
 // says its pixels are 5:12.
+#include "harness/recording.h"
 #include "host/png_check.h"
 #include "host/screenshot.h"
-#include "program/view_process.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Screenshot, TakesTheFirstFreeNameAndNeverOverwrites) {
-    view_test::TempDir dir("screenshot-names");
+    harness::Scratch dir("screenshot-names");
     std::ofstream(dir.path() / "mode6-0001.png") << "someone else's";
     std::ofstream(dir.path() / "mode6-0003.png") << "and another";
     std::string error;
@@ -29,7 +29,7 @@ TEST(Screenshot, TakesTheFirstFreeNameAndNeverOverwrites) {
 }
 
 TEST(Screenshot, SavesTheFrameAt640By200WithItsPixelShape) {
-    view_test::TempDir dir("screenshot-save");
+    harness::Scratch dir("screenshot-save");
     machine::Frame frame;
     frame.mode = machine::mode_graphics_640x200;
     frame.colour_select = 0x0A;

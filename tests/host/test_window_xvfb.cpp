@@ -1,8 +1,10 @@
 // The show in a real SDL window on a virtual X server: the window's pixels, grabbed from
 // the server during the pause, are the recorded frame at the window's scale.
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/screen.h"
 #include "host/png_check.h"
 #include "host/scale.h"
-#include "program/view_process.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -11,7 +13,6 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 // SDL's D-Bus client, loaded to resize the window, keeps a buffer to the end: not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -21,53 +22,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 namespace fs = std::filesystem;
-using view_test::Clock;
-
-// An X server of our own on a free display, gone with the object.
-class Xvfb {
-  public:
-    Xvfb() {
-        int ready[2];
-        if (::pipe2(ready, O_CLOEXEC) != 0) {
-            return;
-        }
-        pid_ = view_test::start({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24",
-                                 "-nolisten", "tcp", "-wr", "-noreset"},
-                                {}, ready[1]);
-        ::close(ready[1]);
-        std::string number;
-        struct pollfd in {
-            ready[0], POLLIN, 0
-        };
-        auto until = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < until && number.find('\n') == std::string::npos) {
-            if (::poll(&in, 1, 100) > 0) {
-                char c;
-                if (::read(ready[0], &c, 1) != 1) {
-                    break;
-                }
-                number += c;
-            }
-        }
-        ::close(ready[0]);
-        if (number.find('\n') != std::string::npos) {
-            display_ = ":" + number.substr(0, number.find('\n'));
-        }
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            view_test::wait(pid_, 10);
-        }
-    }
-    Xvfb(const Xvfb&) = delete;
-    Xvfb& operator=(const Xvfb&) = delete;
-    const std::string& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+using namespace harness;
 
 struct Picture {
     int width = 0, height = 0;
@@ -80,8 +35,8 @@ struct Picture {
 
 // The whole screen, read from the server.
 Picture grab(const std::string& display) {
-    view_test::Output shot =
-        view_test::run({"import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"});
+    Ended shot =
+        run(command({"import", "-display", display, "-window", "root", "-depth", "8", "ppm:-"}));
     Picture picture;
     std::istringstream header(shot.out);
     std::string magic;
@@ -112,7 +67,7 @@ struct Geometry {
 
 // Where the window called mode6 is, from the server.
 Geometry find_window(const std::string& display) {
-    view_test::Output info = view_test::run({"xwininfo", "-display", display, "-name", "mode6"});
+    Ended info = run(command({"xwininfo", "-display", display, "-name", "mode6"}));
     // The text after `label` on its line, or empty.
     auto after = [&](const std::string& label) {
         std::size_t at = info.out.find(label);
@@ -149,11 +104,18 @@ Picture recorded(const fs::path& png) {
     return picture;
 }
 
-// Checks that `screen` shows `frame` scaled into `place`: exactly where a source pixel
-// covers the output pixel alone, and never outside the colours of its neighbours where
-// the linear step blends two. Returns the share of exact pixels.
-double compare(const Picture& screen, const SDL_Rect& place, const Picture& frame) {
-    std::size_t exact = 0, wrong = 0;
+// How `screen` shows `frame` scaled into `place`: the share of pixels exactly where a source
+// pixel covers the output pixel alone, and those outside the colours of their neighbours
+// where the linear step blends two (none when it is right).
+struct Match {
+    double exact = 0;
+    std::size_t wrong = 0;
+    std::string first_wrong; // the first few, to say
+};
+
+Match match(const Picture& screen, const SDL_Rect& place, const Picture& frame) {
+    Match found;
+    std::size_t exact = 0;
     for (int y = 0; y < place.h; ++y) {
         int sy = host::source_line(y, frame.height, place.h);
         for (int x = 0; x < place.w; ++x) {
@@ -177,15 +139,58 @@ double compare(const Picture& screen, const SDL_Rect& place, const Picture& fram
                 ++exact;
             } else if (!within(got.r, low.r, high.r) || !within(got.g, low.g, high.g) ||
                        !within(got.b, low.b, high.b)) {
-                if (++wrong <= 5) {
-                    ADD_FAILURE() << "pixel " << x << "," << y << " of the picture is "
-                                  << int(got.r) << "," << int(got.g) << "," << int(got.b);
+                if (++found.wrong <= 5) {
+                    found.first_wrong += "pixel " + std::to_string(x) + "," + std::to_string(y) +
+                                         " of the picture is " + std::to_string(got.r) + "," +
+                                         std::to_string(got.g) + "," + std::to_string(got.b) + "\n";
                 }
             }
         }
     }
-    EXPECT_EQ(wrong, 0u);
-    return static_cast<double>(exact) / (static_cast<double>(place.w) * place.h);
+    found.exact = static_cast<double>(exact) / (static_cast<double>(place.w) * place.h);
+    return found;
+}
+
+bool shows(const Picture& screen, const SDL_Rect& place, const Picture& frame, double exact) {
+    if (screen.pixels.empty()) {
+        return false;
+    }
+    Match found = match(screen, place, frame);
+    return found.wrong == 0 && found.exact >= exact;
+}
+
+// Checks that `screen` shows `frame` in `place`; the share of exact pixels.
+double compare(const Picture& screen, const SDL_Rect& place, const Picture& frame) {
+    Match found = match(screen, place, frame);
+    EXPECT_EQ(found.wrong, 0u) << found.first_wrong;
+    return found.exact;
+}
+
+// The screen grabbed again and again until `ready` holds of it or `limit` seconds pass: the
+// window shows a frame a moment after the show made it, later still on a busy machine.
+Picture grab_until(const std::string& display, const std::function<bool(const Picture&)>& ready,
+                   double limit = 30) {
+    Picture screen;
+    wait_until(
+        [&] {
+            screen = grab(display);
+            return ready(screen);
+        },
+        limit, 0.01);
+    return screen;
+}
+
+// The window's place once `ready` holds of it, or after `limit` seconds.
+Geometry window_when(const std::string& display, const std::function<bool(const Geometry&)>& ready,
+                     double limit = 30) {
+    Geometry window;
+    wait_until(
+        [&] {
+            window = find_window(display);
+            return ready(window);
+        },
+        limit);
+    return window;
 }
 
 bool all_black(const Picture& screen, const SDL_Rect& area) {
@@ -219,98 +224,86 @@ class WindowOnXvfb : public testing::Test {
   protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "import", "xwininfo"}) {
-            if (view_test::find_program(tool).empty()) {
+            if (on_path(tool).empty()) {
                 GTEST_SKIP() << tool << " is not installed (packages xvfb, imagemagick, "
                              << "x11-utils): the window cannot be tested";
             }
         }
-        xvfb_ = std::make_unique<Xvfb>();
+        xvfb_ = std::make_unique<Screen>();
         ASSERT_FALSE(xvfb_->display().empty()) << "Xvfb did not start";
 
-        view_test::make_pattern_pictures(dir_.path());
+        make_pattern_pictures(dir_.path());
         // The show recorded without a display: where the pause is, and what it shows.
-        view_test::Output recorded = mode6({"--display", "none", "--record", "plain"}, {});
+        Ended recorded = mode6({"--display", "none", "--record", "plain"}, {});
         ASSERT_EQ(recorded.status, 0) << recorded.err;
-        listed_ = view_test::read_index(dir_.path() / "plain");
+        listed_ = read_index(dir_.path() / "plain");
         ASSERT_GE(listed_.size(), 2u);
-        pause_ = view_test::find_pause(listed_);
+        pause_ = find_pause(listed_);
         ASSERT_GT(pause_.end - pause_.start, 3.0) << "no pause of the show found";
     }
 
-    view_test::Output mode6(const std::vector<std::string>& args,
-                            std::vector<std::pair<std::string, std::string>> set) {
-        std::vector<std::string> argv{MODE6_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        view_test::RunOptions options;
-        options.cwd = dir_.path();
-        options.set = std::move(set);
-        options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-        return view_test::run(argv, options);
+    Ended mode6(const std::vector<std::string>& args,
+                std::vector<std::pair<std::string, std::string>> set) {
+        Launch launch;
+        launch.args = args;
+        launch.cwd = dir_.path();
+        launch.set = std::move(set);
+        launch.timeout_seconds = 240;
+        return run(launch);
     }
 
-    // Plays the show in a window with `args`, calling `during` at each of `moments` (seconds
-    // from the start of the show); returns how it ended.
-    view_test::Output play(const std::vector<std::string>& args, const std::vector<double>& moments,
-                           const std::function<void(std::size_t)>& during) {
-        std::vector<std::string> argv{MODE6_BINARY};
-        argv.insert(argv.end(), args.begin(), args.end());
-        view_test::RunOptions options;
-        options.cwd = dir_.path();
-        // The software OpenGL and the D-Bus client under SDL are not built for the
-        // sanitizers: their threads' locks and what they leave allocated at exit are not ours.
-        fs::path tsan = dir_.path() / "tsan-suppressions.txt";
-        std::ofstream(tsan) << "race:swrast_dri.so\nrace:libLLVM\nrace:libdbus-1.so\n";
-        options.set = {{"DISPLAY", xvfb_->display()},
-                       {"TSAN_OPTIONS", "suppressions=" + tsan.string()},
-                       {"ASAN_OPTIONS", "detect_leaks=0"}};
-        options.unset = {"WAYLAND_DISPLAY"};
-        int err = ::open((dir_.path() / "stderr.txt").c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        Clock::time_point start = Clock::now();
-        pid_t pid = view_test::start(argv, options, -1, err);
-        ::close(err);
-        EXPECT_GT(pid, 0);
-        for (std::size_t i = 0; i < moments.size(); ++i) {
-            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                      std::chrono::duration<double>(moments[i])));
-            during(i);
-        }
-        view_test::Output ended = view_test::wait(pid, 120);
-        std::ifstream said(dir_.path() / "stderr.txt");
-        ended.err.assign(std::istreambuf_iterator<char>(said), {});
-        return ended;
+    // Plays the show in a window with `args` and -v, calling `during` once the pause is
+    // under way; returns how it ended.
+    Ended play(const std::vector<std::string>& args, const std::function<void()>& during) {
+        Launch launch;
+        launch.args = args;
+        launch.args.push_back("-v");
+        launch.cwd = dir_.path();
+        launch.set = xvfb_->environment();
+        launch.timeout_seconds = 2 * patience;
+        Process process(launch);
+        EXPECT_TRUE(process.started());
+        // The pause lasts seconds of the wall clock, however slowly the show got there.
+        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, pause_.start); }, patience))
+            << "the show never reached its pause: " << process.errors_so_far();
+        during();
+        return process.finish();
     }
 
-    view_test::TempDir dir_{"window"};
-    std::unique_ptr<Xvfb> xvfb_;
-    std::vector<view_test::Listed> listed_;
-    view_test::Pause pause_;
+    // The frame the pause shows, as recorded.
+    Picture paused() const {
+        char name[32];
+        std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
+        return recorded(dir_.path() / "plain" / name);
+    }
+
+    Scratch dir_{"window"};
+    std::unique_ptr<Screen> xvfb_;
+    std::vector<Listed> listed_;
+    Pause pause_;
 };
 
 TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
+    Picture frame = paused();
     Picture screen;
     Geometry window;
-    double moment = pause_.at(0.5);
-    view_test::Output ended =
-        play({"--scale", "1", "--no-aspect", "--record", "live"}, {moment}, [&](std::size_t) {
-            window = find_window(xvfb_->display());
-            screen = grab(xvfb_->display());
+    SDL_Rect place{};
+    Ended ended = play({"--scale", "1", "--no-aspect", "--record", "live"}, [&] {
+        window = window_when(xvfb_->display(), [](const Geometry& g) { return g.width > 0; });
+        place = {window.x, window.y, 640, 200};
+        screen = grab_until(xvfb_->display(), [&](const Picture& grabbed) {
+            return shows(grabbed, place, frame, 1);
         });
+    });
     ASSERT_EQ(ended.status, 0) << ended.err;
     ASSERT_EQ(window.width, 640);
     ASSERT_EQ(window.height, 200);
     ASSERT_FALSE(screen.pixels.empty());
 
     // The live run made the same frames at the same times.
-    std::vector<view_test::Listed> live = view_test::read_index(dir_.path() / "live");
-    ASSERT_EQ(live.size(), listed_.size());
-    for (std::size_t i = 0; i < live.size(); ++i) {
-        EXPECT_EQ(live[i].number, listed_[i].number);
-    }
-    char name[32];
-    std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
-    Picture frame = recorded(dir_.path() / "live" / name);
-    SDL_Rect place{window.x, window.y, 640, 200};
+    std::vector<Listed> live = read_index(dir_.path() / "live");
+    EXPECT_EQ(live, listed_);
+    EXPECT_EQ(frames_said(ended.err), listed_);
     EXPECT_EQ(compare(screen, place, frame), 1.0);
     // Exactly the window's size: the white root shows all round it.
     for (int x = place.x - 1; x <= place.x + place.w; ++x) {
@@ -320,38 +313,38 @@ TEST_F(WindowOnXvfb, ShowsTheRecordedFrameAtOneToOne) {
 }
 
 TEST_F(WindowOnXvfb, ShowsItAt4By3AndLetterboxedWhenResized) {
+    Picture frame = paused();
     Picture full, boxed;
     Geometry window, resized;
-    double moment = pause_.at(0.25);
-    double later = pause_.at(0.75);
-    view_test::Output alone = mode6({"--display", "none", "--record", "alone.gif"}, {});
+    Ended alone = mode6({"--display", "none", "--record", "alone.gif"}, {});
     ASSERT_EQ(alone.status, 0) << alone.err;
-    view_test::Output ended =
-        play({"--scale", "1", "--record", "live.gif"}, {moment, later}, [&](std::size_t i) {
-            if (i == 0) {
-                window = find_window(xvfb_->display());
-                full = grab(xvfb_->display());
-                resize(xvfb_->display(), window.id, 900, 400);
-            } else {
-                resized = find_window(xvfb_->display());
-                boxed = grab(xvfb_->display());
-            }
+    Ended ended = play({"--scale", "1", "--record", "live.gif"}, [&] {
+        window = window_when(xvfb_->display(), [](const Geometry& g) { return g.width > 0; });
+        // Rows repeated 2 or 3 times come out of the sharp scaling exact but at their edges.
+        full = grab_until(xvfb_->display(), [&](const Picture& grabbed) {
+            return shows(grabbed, {window.x, window.y, 640, 480}, frame, 0.5);
         });
+        resize(xvfb_->display(), window.id, 900, 400);
+        resized = window_when(xvfb_->display(),
+                              [](const Geometry& g) { return g.width == 900 && g.height == 400; });
+        // 4:3 in 900x400: 533x400 in the middle, black bars either side.
+        boxed = grab_until(xvfb_->display(), [&](const Picture& grabbed) {
+            return !grabbed.pixels.empty() &&
+                   all_black(grabbed, {resized.x, resized.y, 183, 400}) &&
+                   all_black(grabbed, {resized.x + 716, resized.y, 900 - 716, 400}) &&
+                   shows(grabbed, {resized.x + 183, resized.y, 533, 400}, frame, 0.3);
+        });
+    });
     ASSERT_EQ(ended.status, 0) << ended.err;
-    char name[32];
-    std::snprintf(name, sizeof name, "%06zu.png", pause_.frame);
-    Picture frame = recorded(dir_.path() / "plain" / name);
 
     ASSERT_EQ(window.width, 640);
     ASSERT_EQ(window.height, 480);
     ASSERT_FALSE(full.pixels.empty());
-    // Rows repeated 2 or 3 times come out of the sharp scaling exact but at their edges.
     EXPECT_GT(compare(full, {window.x, window.y, 640, 480}, frame), 0.5);
 
     ASSERT_EQ(resized.width, 900);
     ASSERT_EQ(resized.height, 400);
     ASSERT_FALSE(boxed.pixels.empty());
-    // 4:3 in 900x400: 533x400 in the middle, black bars either side.
     SDL_Rect place{resized.x + 183, resized.y, 533, 400};
     EXPECT_TRUE(all_black(boxed, {resized.x, resized.y, 183, 400}));
     EXPECT_TRUE(all_black(boxed, {place.x + place.w, resized.y, 900 - 183 - 533, 400}));

@@ -1,6 +1,7 @@
 // mode6 and the programs it runs: an ffmpeg that hangs is given up on or left at a signal,
 // ffmpeg never outlives mode6, and what a killed recording left is cleaned by a later run.
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
 const std::string art = (fs::path(MODE6_SOURCE_DIR) / "art").string();
 

@@ -1,10 +1,9 @@
 // cprtool as a user runs it: exit statuses, messages, and pictures through encode, decode
 // and check.
-#include <gtest/gtest.h>
+#include "harness/process.h"
+#include "harness/recording.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,13 +15,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace harness;
 using Bytes = std::vector<uint8_t>;
-
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 Bytes read_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,44 +36,19 @@ Bytes operator+(Bytes a, const Bytes& b) {
 
 class Cprtool : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/mode6-cprtool-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    // Runs cprtool in the test's directory, its output streams caught in files.
-    Result run(const std::vector<std::string>& args) {
-        fs::path out = dir / ".out", err = dir / ".err";
-        pid_t child = ::fork();
-        if (child == 0) {
-            int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(o, STDOUT_FILENO);
-            ::dup2(e, STDERR_FILENO);
-            if (::chdir(dir.c_str()) != 0) {
-                ::_exit(126);
-            }
-            std::vector<char*> argv{const_cast<char*>(CPRTOOL_BINARY)};
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(CPRTOOL_BINARY, argv.data());
-            ::_exit(127);
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        Result result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        Bytes o = read_bytes(out), e = read_bytes(err);
-        result.out.assign(o.begin(), o.end());
-        result.err.assign(e.begin(), e.end());
-        return result;
+    // Runs cprtool in the test's directory.
+    Ended run(const std::vector<std::string>& args) {
+        Launch launch;
+        launch.program = CPRTOOL_BINARY;
+        launch.args = args;
+        launch.cwd = dir;
+        Ended ended = harness::run(launch);
+        EXPECT_FALSE(ended.timed_out) << "cprtool still running after its time: killed";
+        return ended;
     }
 
-    fs::path dir;
+    Scratch scratch{"cprtool"};
+    const fs::path& dir = scratch.path();
 };
 
 // A plain 8-bit RGB PNG, its image data in stored (uncompressed) deflate blocks.
@@ -163,7 +132,7 @@ TEST_F(Cprtool, BadUsageExits2WithOneLine) {
         {"decode", "a.cpr", "a.gif"},
     };
     for (const auto& args : cases) {
-        Result r = run(args);
+        Ended r = run(args);
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
         EXPECT_FALSE(r.err.empty());
@@ -175,7 +144,7 @@ TEST_F(Cprtool, HelpForTheToolAndEachCommand) {
                                           {"encode", "--help"},
                                           {"decode", "-h"},
                                           {"check", "--help"}}) {
-        Result r = run(args);
+        Ended r = run(args);
         EXPECT_EQ(r.status, 0);
         std::string want =
             "usage: cprtool " + (args.size() == 2 ? args[0] : std::string("COMMAND"));
@@ -191,12 +160,12 @@ TEST_F(Cprtool, FilesThatCannotBeReadAreNamed) {
                                               {"encode", "missing.pbm", "out.cpr"},
                                               {"encode", "folder", "out.cpr"}};
     for (const auto& args : cases) {
-        Result r = run(args);
+        Ended r = run(args);
         EXPECT_EQ(r.status, 2) << args[1];
         EXPECT_NE(r.err.find(args[1] + ": "), std::string::npos) << r.err;
     }
     write_bytes(dir / "in.pbm", asymmetric_pbm());
-    Result r = run({"encode", "in.pbm", "no-such-folder/out.cpr"});
+    Ended r = run({"encode", "in.pbm", "no-such-folder/out.cpr"});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("no-such-folder/out.cpr"), std::string::npos);
 }
@@ -205,18 +174,18 @@ TEST_F(Cprtool, EncodeAndDecodeRoundTrip) {
     Bytes pbm = asymmetric_pbm();
     write_bytes(dir / "in.pbm", pbm);
     ASSERT_EQ(run({"encode", "in.pbm", "in.cpr"}).status, 0);
-    Result checked = run({"check", "in.cpr"});
+    Ended checked = run({"check", "in.cpr"});
     EXPECT_EQ(checked.status, 0);
     EXPECT_NE(checked.out.find("in.cpr: complete picture"), std::string::npos);
 
-    Result decoded = run({"decode", "in.cpr", "out.pbm"});
+    Ended decoded = run({"decode", "in.cpr", "out.pbm"});
     EXPECT_EQ(decoded.status, 0);
     EXPECT_EQ(decoded.out, "");
     EXPECT_EQ(read_bytes(dir / "out.pbm"), pbm);
 
     // Through PNG and back gives the same stream.
     ASSERT_EQ(run({"decode", "in.cpr", "out.png"}).status, 0);
-    Result again = run({"encode", "out.png", "again.cpr"});
+    Ended again = run({"encode", "out.png", "again.cpr"});
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err, ""); // black and white: no note
     EXPECT_EQ(read_bytes(dir / "again.cpr"), read_bytes(dir / "in.cpr"));
@@ -239,7 +208,7 @@ TEST_F(Cprtool, EncodeAndDecodeRoundTrip) {
 
 TEST_F(Cprtool, EncodeRefusesOtherSizesAndThresholdsGrey) {
     write_bytes(dir / "small.pbm", asymmetric_pbm(320, 200));
-    Result small = run({"encode", "small.pbm", "small.cpr"});
+    Ended small = run({"encode", "small.pbm", "small.cpr"});
     EXPECT_EQ(small.status, 1);
     EXPECT_NE(small.err.find("small.pbm: the picture is 320x200"), std::string::npos) << small.err;
     EXPECT_FALSE(fs::exists(dir / "small.cpr"));
@@ -254,7 +223,7 @@ TEST_F(Cprtool, EncodeRefusesOtherSizesAndThresholdsGrey) {
         std::copy_n(shades[x / 160], 3, rgb.begin() + x * 3);
     }
     write_bytes(dir / "grey.png", rgb_png(640, 200, rgb));
-    Result shaded = run({"encode", "grey.png", "grey.cpr"});
+    Ended shaded = run({"encode", "grey.png", "grey.cpr"});
     EXPECT_EQ(shaded.status, 0);
     EXPECT_NE(shaded.err.find("grey.png: note: grey or colour picture, thresholded"),
               std::string::npos)
@@ -299,7 +268,7 @@ TEST_F(Cprtool, CheckGivesTheVerdictAndWhere) {
     };
     for (const Case& c : cases) {
         write_bytes(dir / c.file, c.stream);
-        Result r = run({"check", c.file});
+        Ended r = run({"check", c.file});
         EXPECT_EQ(r.status, c.status) << c.file;
         EXPECT_NE(r.out.find(std::string(c.file) + ": "), std::string::npos) << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
@@ -311,14 +280,14 @@ TEST_F(Cprtool, CheckSeesAFileOf64KOrMoreAsTheShowDoes) {
     // The show reads 65,540 mod 65,536 = 4 bytes: a complete picture.
     Bytes file = Bytes{0xA1, 0x80, 0x3E, 0x00} + Bytes(65'536, 0xE0);
     write_bytes(dir / "big.cpr", file);
-    Result r = run({"check", "big.cpr"});
+    Ended r = run({"check", "big.cpr"});
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("the show reads only the first 4"), std::string::npos) << r.out;
 }
 
 TEST_F(Cprtool, DecodePassesTheDecodersMessageToStandardError) {
     write_bytes(dir / "bad.cpr", {0xC1, 0x11, 0xE5});
-    Result r = run({"decode", "bad.cpr", "bad.bin"});
+    Ended r = run({"decode", "bad.cpr", "bad.bin"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_NE(r.err.find("UNCOMPRESS: Illegal data format count = 1\n"), std::string::npos);

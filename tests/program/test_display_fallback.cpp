@@ -1,7 +1,9 @@
 // A window that cannot be seen is not taken: a display named but not there ends a start-up
 // that asked for the window, and turns the default over to the terminal or to none; a
 // driver the user names is his.
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/screen.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
 // An X display number that no server holds: no socket, abstract or in the file system, and
 // no lock file.
@@ -201,53 +203,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayFallback, testing::ValuesIn(cases),
                          });
 
 // An X server of our own: the default takes a window there, and nothing but the window.
-class VirtualScreen {
-  public:
-    VirtualScreen() {
-        std::string xvfb = on_path("Xvfb");
-        int ready[2];
-        if (xvfb.empty() || ::pipe(ready) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            std::string fd = std::to_string(ready[1]);
-            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(ready[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~VirtualScreen() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-    const std::string& display() const { return display_; } // empty: none
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST(DisplayFallback, ADisplayThatAnswersGetsTheWindow) {
-    VirtualScreen screen;
+    Screen screen;
     if (screen.display().empty()) {
         GTEST_SKIP() << "no Xvfb to open a window on";
     }
@@ -257,7 +214,9 @@ TEST(DisplayFallback, ADisplayThatAnswersGetsTheWindow) {
     launch.args = {"--speed", "1000", "--record", "frames"};
     launch.terminal = true;
     launch.set = plain;
-    launch.set.emplace_back("DISPLAY", screen.display());
+    for (const auto& variable : screen.environment()) {
+        launch.set.push_back(variable);
+    }
     Ended ended = run(launch);
     EXPECT_TRUE(exited_with(ended, 0));
     EXPECT_EQ(ended.err, "");

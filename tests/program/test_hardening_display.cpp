@@ -1,7 +1,8 @@
 // A display server that takes the connection and never answers, as a dead forwarded X
 // session does: a display other than the window never waits on it, and a start-up stuck
 // on it still ends when the user insists.
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
 // A TCP port of the X range that listens and never accepts: a client's connection is taken
 // into the backlog and its greeting is never answered.
@@ -90,7 +91,13 @@ TEST(SilentDisplayServer, AStartUpStuckOnItEndsWhenAskedAgain) {
     ASSERT_TRUE(process.wait_until([&] { return !partials_in(scratch.path()).empty(); }))
         << "the start-up never began";
     process.signal(SIGTERM);
-    // A second request soon after the first is the same one; later, it is insisting.
+    // A second request within two seconds of the first being taken is the same one; later,
+    // it is insisting. The grace is the program's own, counted on the wall clock from when
+    // its handler ran, so the wait starts once the first is no longer pending.
+    ASSERT_TRUE(process.wait_until([&] {
+        return !process.has_signal_in("ShdPnd", SIGTERM) &&
+               !process.has_signal_in("SigPnd", SIGTERM);
+    })) << "the first SIGTERM was never taken";
     std::this_thread::sleep_for(std::chrono::milliseconds(2'500));
     if (process.exited()) {
         GTEST_SKIP() << "the window's start-up did not wait on the server";

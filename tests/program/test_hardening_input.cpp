@@ -1,8 +1,9 @@
 // The whole program against every kind of bad picture file and bad command line a user can
 // give it: never a crash or a hang, the show's own messages on standard output, a warning
 // naming each file it cannot read, and the exit status of each way out.
-#include "program/test_hardening_files.h"
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/whole.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
 const fs::path art = fs::path(MODE6_SOURCE_DIR) / "art";
 

@@ -1,8 +1,9 @@
 // Recordings that cannot be made or cannot be finished: a directory the user may not write
 // in, a parent that is a file, a device, a disk that fills up while the show plays. Each
 // says why on standard error, exits 1, and leaves nothing that looks like a recording.
-#include "program/test_hardening_files.h"
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/whole.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
 enum class Place {
     unwritable,  // a directory of root's, recorded into as nobody

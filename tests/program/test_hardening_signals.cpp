@@ -2,8 +2,10 @@
 // terminal while recording frames, and in a window while recording a GIF or a video: a
 // prompt exit with 130 or 143, the terminal as it was, and a recording either whole under
 // its name or not there, with no temporary left beside it.
-#include "program/test_hardening_files.h"
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/screen.h"
+#include "harness/whole.h"
 
 #include <gtest/gtest.h>
 
@@ -17,72 +19,37 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
-// An X server of our own to open windows on.
-class VirtualScreen {
-  public:
-    VirtualScreen() {
-        std::string xvfb = on_path("Xvfb");
-        int ready[2];
-        if (xvfb.empty() || ::pipe(ready) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            std::string fd = std::to_string(ready[1]);
-            ::execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                    "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(ready[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~VirtualScreen() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-    const std::string& display() const { return display_; } // empty: none
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
-// Seconds after the show starts, and the span of the effect it falls in.
+// A span of the show in seconds of its own time, and the moment in it at which the signal
+// is sent: as soon as the show is seen there, by its -v lines.
 struct Phase {
     const char* name;
     double at; // < 0: during the start-up, before the show
     double from, to;
-    bool still; // the screen does not change in it
+    bool still; // the screen does not change in it; `at` is its first frame
 };
 
 const std::vector<Phase> phases = {
     {"StartUp", -1, 0, 0, true},
-    {"BlackScreen", 1.7, 0.02, 3.39, true},
+    {"BlackScreen", 0.02, 0.02, 3.39, true},
     {"TileWipe", 3.48, 3.39, 3.57, false},
     {"TitleBand", 3.97, 3.74, 4.21, false},
     {"ScanLines", 4.48, 4.22, 4.74, false},
     {"Panels", 5.04, 4.97, 5.11, false},
-    {"Pause", 7.8, 5.11, 10.55, true},
+    {"Pause", 5.11, 5.11, 10.55, true},
     {"Dissolve", 11.0, 10.55, 11.50, false},
 };
+
+// The table's times are rounded to hundredths.
+constexpr double rounding = 0.01;
+
+// Completing a recording once signalled is work, several times more under a sanitizer.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double work_scale = 5;
+#else
+constexpr double work_scale = 1;
+#endif
 
 enum class Where { nowhere, terminal, window };
 
@@ -162,11 +129,11 @@ class QuitAtEveryPhase : public testing::TestWithParam<Case> {};
 TEST_P(QuitAtEveryPhase, EndsCleanly) {
     const Case& c = GetParam();
     Scratch scratch("quit");
-    std::optional<VirtualScreen> screen;
+    std::optional<Screen> screen;
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string()};
-    launch.timeout_seconds = 40;
+    launch.timeout_seconds = 2 * patience;
     switch (c.where) {
     case Where::nowhere:
         launch.args.insert(launch.args.end(), {"--display", "none"});
@@ -184,8 +151,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
             GTEST_SKIP() << "no Xvfb to open a window on";
         }
         launch.args.insert(launch.args.end(), {"--display", "window"});
-        // The libraries under SDL keep their allocations to the end; they are not ours.
-        launch.set = {{"DISPLAY", screen->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        launch.set = screen->environment();
         break;
     }
     if (!c.record.empty()) {
@@ -196,27 +162,9 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
         GTEST_SKIP() << "no ffmpeg to record a video with";
     }
 
+    launch.args.push_back("-v");
     Process process(launch);
     ASSERT_TRUE(process.started());
-    // The moment the show starts: the first frame recorded in the window, the terminal taken
-    // over (the last step of the start-up), or with nothing to show, the signals caught
-    // (the start-up is then a matter of a millisecond).
-    auto show_started = [&] {
-        switch (c.where) {
-        case Where::window:
-            for (const std::string& partial : partials_in(scratch.path())) {
-                if (fs::exists(scratch / partial / "000000.png")) {
-                    return true;
-                }
-            }
-            return false;
-        case Where::terminal:
-            return process.output_so_far().find("\x1b[?1049h") != std::string::npos;
-        case Where::nowhere:
-            break;
-        }
-        return process.has_quit_signals_in("SigCgt");
-    };
     if (c.phase.at < 0) {
         // As soon as the recording has begun under its temporary name, before the display
         // opens; with nothing recorded, once the start-up takes the signals.
@@ -225,9 +173,11 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
                                     : !partials_in(scratch.path()).empty();
         })) << "the start-up never began";
     } else {
-        ASSERT_TRUE(process.wait_until(show_started)) << "the show never started";
-        std::this_thread::sleep_until(Clock::now() + seconds(c.phase.at));
+        ASSERT_TRUE(
+            process.wait_until([&] { return has_shown(process, c.phase.at - rounding); }, patience))
+            << "the show never reached the phase: " << process.errors_so_far();
     }
+    std::vector<Listed> seen = frames_said(process.errors_so_far());
     Clock::time_point signalled = Clock::now();
     if (c.where == Where::terminal && c.signal == SIGINT) {
         process.type("\x03"); // Ctrl-C
@@ -241,8 +191,25 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     double answered = since(signalled);
 
     EXPECT_TRUE(exited_with(ended, 128 + c.signal));
-    EXPECT_LT(answered, c.record.ends_with(".mp4") ? 10.0 : 2.0) << "slow to answer the signal";
-    EXPECT_EQ(ended.err, "");
+    EXPECT_LT(answered, (c.record.ends_with(".mp4") ? 10.0 : 2.0) * work_scale)
+        << "slow to answer the signal";
+    std::vector<Listed> said = frames_said(ended.err);
+    EXPECT_EQ(static_cast<std::size_t>(count_lines(ended.err)), said.size())
+        << "more than frames on standard error: " << ended.err;
+    if (c.phase.at >= 0) {
+        // Where the signal found the show, in the show's own time. A still phase lasts
+        // seconds, so the signal lands in it however busy the machine; an effect may be over
+        // by then, as live play catches up a moment it fell behind in a burst. The show
+        // stops within a second of its time after the signal, not at its end.
+        ASSERT_FALSE(said.empty());
+        ASSERT_FALSE(seen.empty());
+        constexpr double slack = 0.15;
+        EXPECT_GE(said.back().seconds, c.phase.from - slack) << "signalled before the phase";
+        if (c.phase.still) {
+            EXPECT_LE(said.back().seconds, c.phase.from + slack) << "signalled after the phase";
+        }
+        EXPECT_LE(said.back().seconds, seen.back().seconds + 1.0) << "the show went on";
+    }
     if (c.where == Where::terminal) {
         EXPECT_TRUE(same_settings(ended.before, ended.after));
         EXPECT_TRUE(screen_given_back(ended.out));
@@ -260,13 +227,9 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     }
     ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
     if (c.record == "frames") {
-        // The last change recorded is where the signal found the show.
-        double last = -1;
-        ASSERT_TRUE(whole_frame_directory(recording, &last));
-        constexpr double slack = 0.15;
-        double until = c.phase.still ? c.phase.from : c.phase.at;
-        EXPECT_GE(last, c.phase.from - slack) << "signalled before the phase";
-        EXPECT_LE(last, until + slack) << "signalled after the phase";
+        // Every frame shown was recorded, the last where the signal found the show.
+        ASSERT_TRUE(whole_frame_directory(recording));
+        EXPECT_EQ(read_index(recording), said);
     }
 }
 
@@ -288,13 +251,15 @@ TEST_P(CtrlCTwice, StillEndsCleanly) {
     launch.terminal = true;
     launch.set = {
         {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
-    launch.timeout_seconds = 40;
+    launch.timeout_seconds = 2 * patience;
     if (GetParam().ends_with(".mp4") && on_path("ffmpeg").empty()) {
         GTEST_SKIP() << "no ffmpeg to record a video with";
     }
+    launch.args.push_back("-v");
     Process process(launch);
-    ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }));
-    std::this_thread::sleep_for(seconds(6.0));
+    // In the pause, the recording well under way.
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 5.1); }, patience))
+        << "the show never reached its pause: " << process.errors_so_far();
     process.type("\x03");
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     process.type("\x03");
@@ -318,18 +283,18 @@ class HangUp : public testing::TestWithParam<Where> {};
 
 TEST_P(HangUp, CompletesTheRecording) {
     Scratch scratch("hangup");
-    std::optional<VirtualScreen> screen;
+    std::optional<Screen> screen;
     Launch launch;
     launch.cwd = scratch.path();
     launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string(), "--record", "frames"};
-    launch.timeout_seconds = 40;
+    launch.timeout_seconds = 2 * patience;
     if (GetParam() == Where::window) {
         screen.emplace();
         if (screen->display().empty()) {
             GTEST_SKIP() << "no Xvfb to open a window on";
         }
         launch.args.insert(launch.args.end(), {"--display", "window"});
-        launch.set = {{"DISPLAY", screen->display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
+        launch.set = screen->environment();
     } else {
         launch.args.insert(launch.args.end(), {"--display", "terminal"});
         launch.terminal = true;
@@ -337,9 +302,11 @@ TEST_P(HangUp, CompletesTheRecording) {
                       {"LANG", "C.UTF-8"},
                       {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
     }
+    launch.args.push_back("-v");
     Process process(launch);
-    ASSERT_TRUE(process.wait_until([&] { return process.has_quit_signals_in("SigCgt"); }));
-    std::this_thread::sleep_for(seconds(4.0));
+    // During the title band.
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 4.0); }, patience))
+        << "the show never reached its title: " << process.errors_so_far();
     process.signal(SIGHUP, true);
     Ended ended = process.finish();
     EXPECT_TRUE(exited_with(ended, 129));

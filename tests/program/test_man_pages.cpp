@@ -1,27 +1,24 @@
 // The man pages and --help tell of the same options and exit statuses.
+#include "harness/process.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-std::string output_of(const std::string& command) {
-    std::string text;
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return text;
-    }
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        text.append(buffer, n);
-    }
-    ::pclose(pipe);
-    return text;
+// What the program writes on standard output with `args`.
+std::string output_of(const std::string& program, std::vector<std::string> args) {
+    harness::Launch launch;
+    launch.program = program;
+    launch.args = std::move(args);
+    return harness::run(launch).out;
 }
 
 // The man page as plain text: troff's escaped hyphens and font changes taken out.
@@ -59,7 +56,7 @@ std::set<std::string> long_options(const std::string& text) {
 }
 
 TEST(ManPages, Mode6AndItsHelpNameTheSameOptions) {
-    std::string help = output_of(std::string(MODE6_BINARY) + " --help");
+    std::string help = output_of(MODE6_BINARY, {"--help"});
     std::string man = man_page("mode6.1");
     ASSERT_FALSE(help.empty());
     EXPECT_EQ(long_options(help), long_options(man));
@@ -72,13 +69,13 @@ TEST(ManPages, Mode6AndItsHelpNameTheSameOptions) {
 }
 
 TEST(ManPages, CprtoolNamesEveryCommandItsHelpNames) {
-    std::string help = output_of(std::string(CPRTOOL_BINARY) + " --help");
+    std::string help = output_of(CPRTOOL_BINARY, {"--help"});
     std::string man = man_page("cprtool.1");
     ASSERT_FALSE(help.empty());
     for (const char* command : {"encode", "decode", "check"}) {
         EXPECT_NE(help.find(command), std::string::npos) << command;
         EXPECT_NE(man.find(std::string(".B cprtool ") + command), std::string::npos) << command;
-        std::string sub = output_of(std::string(CPRTOOL_BINARY) + " " + command + " --help");
+        std::string sub = output_of(CPRTOOL_BINARY, {command, "--help"});
         for (const char* extension : {".png", ".pbm", ".bin"}) {
             if (sub.find(extension) != std::string::npos) {
                 EXPECT_NE(man.find(extension), std::string::npos) << command << extension;

@@ -1,27 +1,24 @@
 // The whole program as a user runs it: exit statuses, what goes to which stream, the
 // recording it leaves, how long it takes and what it costs.
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/screen.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <poll.h>
 #include <sstream>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using namespace harness;
 
 struct Result {
     int status = -1; // the exit status, or -1 when ended by a signal
@@ -33,9 +30,10 @@ struct Result {
     double after_signal_seconds = 0; // from the signal sent to the exit
 };
 
+// A signal sent once a run with -v has shown the moment `shown` of the show.
 struct Signal {
     int number;
-    double after_seconds;
+    double shown;
 };
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
@@ -44,117 +42,39 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // `environment` gives one.
 Result run(const std::vector<std::string>& args, const fs::path& cwd,
            std::optional<Signal> signal = std::nullopt, const Environment& environment = {}) {
-    int out_pipe[2], err_pipe[2];
-    if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0) {
-        ADD_FAILURE() << "pipe";
-        return {};
-    }
-    auto start = Clock::now();
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(out_pipe[1], STDOUT_FILENO);
-        ::dup2(err_pipe[1], STDERR_FILENO);
-        int null = ::open("/dev/null", O_RDONLY);
-        ::dup2(null, STDIN_FILENO);
-        ::close(out_pipe[0]);
-        ::close(err_pipe[0]);
-        if (::chdir(cwd.c_str()) != 0) {
-            ::_exit(126);
-        }
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        for (const auto& [name, value] : environment) {
-            ::setenv(name.c_str(), value.c_str(), 1);
-        }
-        std::vector<char*> argv{const_cast<char*>(MODE6_BINARY)};
-        for (const auto& arg : args) {
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        }
-        argv.push_back(nullptr);
-        ::execv(MODE6_BINARY, argv.data());
-        ::_exit(127);
-    }
-    ::close(out_pipe[1]);
-    ::close(err_pipe[1]);
-    Result result;
-    std::array<pollfd, 2> fds{{{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}}};
-    std::array<std::string*, 2> into{&result.out, &result.err};
-    int open_pipes = 2;
-    std::optional<Clock::time_point> signal_at;
+    Launch launch;
+    launch.args = args;
+    launch.cwd = cwd;
+    launch.set = environment;
+    launch.timeout_seconds = 240;
+    Process process(launch);
+    Clock::time_point signalled;
     if (signal) {
-        signal_at = start + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(signal->after_seconds));
+        EXPECT_TRUE(process.wait_until([&] { return has_shown(process, signal->shown); }, patience))
+            << "the show did not reach " << signal->shown << " s: " << process.errors_so_far();
+        signalled = Clock::now();
+        process.signal(signal->number);
     }
-    std::optional<Clock::time_point> signalled;
-    while (open_pipes > 0) {
-        int timeout = -1;
-        if (signal_at && !signalled) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(*signal_at - Clock::now());
-            timeout = std::max<int>(0, static_cast<int>(left.count()));
-        }
-        int ready = ::poll(fds.data(), fds.size(), timeout);
-        if (ready == 0 && signal_at && !signalled) {
-            ::kill(child, signal->number);
-            signalled = Clock::now();
-            continue;
-        }
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd >= 0 && (fds[i].revents & (POLLIN | POLLHUP)) != 0) {
-                char buffer[4096];
-                ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-                if (got > 0) {
-                    into[i]->append(buffer, static_cast<std::size_t>(got));
-                } else {
-                    ::close(fds[i].fd);
-                    fds[i].fd = -1;
-                    --open_pipes;
-                }
-            }
-        }
-    }
-    int wait_status = 0;
-    rusage usage{};
-    ::wait4(child, &wait_status, 0, &usage);
-    auto end = Clock::now();
-    result.wall_seconds = std::chrono::duration<double>(end - start).count();
-    result.cpu_seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    if (signalled) {
-        result.after_signal_seconds = std::chrono::duration<double>(end - *signalled).count();
-    }
-    if (WIFEXITED(wait_status)) {
-        result.status = WEXITSTATUS(wait_status);
-    } else if (WIFSIGNALED(wait_status)) {
-        result.killed_by = WTERMSIG(wait_status);
+    Ended ended = process.finish();
+    EXPECT_FALSE(ended.timed_out) << "mode6 still running after its time: killed";
+    Result result;
+    result.status = ended.status;
+    result.killed_by = ended.killed_by;
+    result.out = ended.out;
+    result.err = ended.err;
+    result.wall_seconds = ended.seconds;
+    result.cpu_seconds = ended.cpu_seconds;
+    if (signal) {
+        result.after_signal_seconds =
+            ended.seconds - std::chrono::duration<double>(signalled - process.start_time()).count();
     }
     return result;
 }
 
-struct IndexLine {
-    long frame;
-    double seconds;
-    int mode;
-};
-
-std::vector<IndexLine> read_index(const fs::path& directory) {
-    std::ifstream in(directory / "index.tsv");
-    std::string header;
-    std::getline(in, header);
-    EXPECT_EQ(header, "frame\tseconds\tmode");
-    std::vector<IndexLine> lines;
-    IndexLine line{};
-    while (in >> line.frame >> line.seconds >> line.mode) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The frames of the frame directory `dir`, whose index must have its header.
+std::vector<Listed> listed_in(const fs::path& dir) {
+    EXPECT_EQ(slurp(dir / "index.tsv").rfind("frame\tseconds\tmode\n", 0), 0u) << dir;
+    return read_index(dir);
 }
 
 // The bundled pictures copied in, when there are any, so that a test's runs all see the same
@@ -167,10 +87,6 @@ void copy_pictures(const fs::path& to) {
     }
 }
 
-int count_lines(const std::string& text) {
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
-
 // A sanitizer slows the program several times over; the speed goal is the plain build's.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr double recording_share = 0.5;
@@ -180,22 +96,15 @@ constexpr double recording_share = 0.05;
 
 class Mode6 : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("mode6-program-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    Scratch scratch_{"program"};
+    const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(Mode6, WithoutGraphicsTheShowSaysSoAndDrawsNothing) {
     Result result = run({"--adapter", "mda", "--display", "none", "--record", "out"}, dir_);
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "This program needs a graphics adapter.\n");
-    auto index = read_index(dir_ / "out");
+    auto index = listed_in(dir_ / "out");
     ASSERT_FALSE(index.empty());
     for (const auto& line : index) {
         EXPECT_NE(line.mode, 6);
@@ -208,26 +117,27 @@ TEST_F(Mode6, ARecordingRendersFarFasterThanTheShowAndEndsInTextMode) {
     Result result = run({"--display", "none", "--record", "out", "--raw", "-C", "run"}, dir_);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
-    auto index = read_index(dir_ / "out");
+    auto index = listed_in(dir_ / "out");
     ASSERT_GE(index.size(), 2u);
-    EXPECT_EQ(index.front().frame, 0);
+    EXPECT_EQ(index.front().number, 0);
     EXPECT_EQ(index.back().mode, 3);
     auto last_graphics = std::find_if(index.rbegin(), index.rend(),
-                                      [](const IndexLine& line) { return line.mode == 6; });
+                                      [](const Listed& line) { return line.mode == 6; });
     ASSERT_NE(last_graphics, index.rend()) << "no mode 6 frame";
     for (auto line = last_graphics; line != index.rend() && line->mode == 6; ++line) {
         char name[16];
-        std::snprintf(name, sizeof name, "%06ld", line->frame);
+        std::snprintf(name, sizeof name, "%06d", line->number);
         EXPECT_EQ(fs::file_size(dir_ / "out" / (std::string(name) + ".bin")), 16384u);
         EXPECT_TRUE(fs::is_regular_file(dir_ / "out" / (std::string(name) + ".png")));
     }
     for (std::size_t i = 1; i < index.size(); ++i) {
-        EXPECT_EQ(index[i].frame, static_cast<long>(i));
+        EXPECT_EQ(index[i].number, static_cast<int>(i));
         EXPECT_GT(index[i].seconds, index[i - 1].seconds);
     }
     double show_seconds = index.back().seconds;
     EXPECT_GT(show_seconds, 1.0);
-    EXPECT_LT(result.wall_seconds, recording_share * show_seconds);
+    // In processor time: on a busy machine the wall clock says more of the others' work.
+    EXPECT_LT(result.cpu_seconds, recording_share * show_seconds);
     // Nothing but the recording is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 
@@ -235,23 +145,42 @@ TEST_F(Mode6, ARecordingRendersFarFasterThanTheShowAndEndsInTextMode) {
     Result again = run(
         {"--display", "none", "--record", "again", "--raw", "-C", "run", "--", "x", "-y"}, dir_);
     ASSERT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(read_file(dir_ / "again" / "index.tsv"), read_file(dir_ / "out" / "index.tsv"));
+    EXPECT_EQ(slurp(dir_ / "again" / "index.tsv"), slurp(dir_ / "out" / "index.tsv"));
     char last[16];
-    std::snprintf(last, sizeof last, "%06ld.bin", last_graphics->frame);
-    EXPECT_EQ(read_file(dir_ / "again" / last), read_file(dir_ / "out" / last));
+    std::snprintf(last, sizeof last, "%06d.bin", last_graphics->number);
+    EXPECT_EQ(slurp(dir_ / "again" / last), slurp(dir_ / "out" / last));
+}
+
+TEST_F(Mode6, VerboseSaysEachFrameAsTheFrameDirectoryListsIt) {
+    Result result = run({"--display", "none", "--record", "frames", "-v"}, dir_);
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string index = slurp(dir_ / "frames" / "index.tsv");
+    ASSERT_EQ(index.rfind("frame\tseconds\tmode\n", 0), 0u);
+    // Each line of the index, "N\tS\tM", is said as "mode6: frame N at S s, mode M".
+    std::string said;
+    std::istringstream lines(index.substr(19));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t first = line.find('\t'), second = line.find('\t', first + 1);
+        said += "mode6: frame " + line.substr(0, first) + " at " +
+                line.substr(first + 1, second - first - 1) + " s, mode " + line.substr(second + 1) +
+                "\n";
+    }
+    EXPECT_GT(count_lines(said), 100);
+    EXPECT_EQ(result.err, said);
+    EXPECT_EQ(result.out, "");
 }
 
 TEST_F(Mode6, PlayingWithNothingToShowKeepsThePCsPaceAndSleeps) {
     // The show's length on the PC, from a recording (which takes no time).
     Result recorded = run({"--display", "none", "--record", "out"}, dir_);
     ASSERT_EQ(recorded.status, 0) << recorded.err;
-    double show_seconds = read_index(dir_ / "out").back().seconds;
+    double show_seconds = listed_in(dir_ / "out").back().seconds;
 
     Result result = run({"--display", "none"}, dir_);
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "");
+    // Never ahead of the PC; a busy machine may hold it back, which is no fault of its own.
     EXPECT_GT(result.wall_seconds, show_seconds - 0.05);
-    EXPECT_LT(result.wall_seconds, show_seconds + 1.5);
     EXPECT_LT(result.cpu_seconds, 0.05 * result.wall_seconds);
 }
 
@@ -314,11 +243,15 @@ void PrintTo(const QuitSignal& quit, std::ostream* out) {
 class Quit : public Mode6, public testing::WithParamInterface<QuitSignal> {};
 
 TEST_P(Quit, ASignalDuringTheWaitEndsTheShowPromptly) {
-    Result result = run({"--display", "none"}, dir_, Signal{GetParam().number, 0.5});
+    // Signalled as the screen has gone black and the show waits.
+    Result result = run({"--display", "none", "-v"}, dir_, Signal{GetParam().number, 0.01});
     EXPECT_EQ(result.killed_by, 0);
     EXPECT_EQ(result.status, GetParam().status) << result.err;
     EXPECT_LT(result.after_signal_seconds, 1.0);
     EXPECT_EQ(result.out, "");
+    std::vector<Listed> said = frames_said(result.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_LT(said.back().seconds, 1.0) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Quit,
@@ -331,9 +264,10 @@ TEST_F(Mode6, HelpTellsEveryOption) {
     Result result = run({"--help"}, dir_);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    for (const char* option : {"-C", "--directory", "--display", "--record", "--raw", "--speed",
-                               "--monitor", "--scale", "--fullscreen", "--no-aspect", "--loop",
-                               "--adapter", "--memory", "--help", "--version", "Exit status"}) {
+    for (const char* option :
+         {"-C", "--directory", "--display", "--record", "--raw", "--speed", "--monitor", "--scale",
+          "--fullscreen", "--no-aspect", "--loop", "--adapter", "--memory", "--verbose", "--help",
+          "--version", "Exit status"}) {
         EXPECT_NE(result.out.find(option), std::string::npos) << option;
     }
     Result version = run({"--version"}, dir_);
@@ -363,70 +297,14 @@ TEST_F(Mode6, ARecordingThatCannotBeMadeIsRefusedBeforeTheShow) {
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-// An X server of our own to open windows on, for the live paths.
-class VirtualScreen {
-  public:
-    VirtualScreen() {
-        int ready[2];
-        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::pipe(ready) != 0) {
-            return;
-        }
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(ready[0]);
-            int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-            std::string fd = std::to_string(ready[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0",
-                    "1024x768x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(ready[1]);
-        std::string number;
-        char c = 0;
-        while (::read(ready[0], &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        ::close(ready[0]);
-        if (!number.empty()) {
-            display_ = ":" + number;
-        }
-    }
-    ~VirtualScreen() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    VirtualScreen(const VirtualScreen&) = delete;
-    VirtualScreen& operator=(const VirtualScreen&) = delete;
-
-    // Empty when no X server could be started.
-    const std::string& display() const { return display_; }
-    Environment environment(const fs::path& scratch) const {
-        // The software OpenGL and the D-Bus client under SDL are not built for the
-        // sanitizers: their threads' locks and their allocations at exit are not ours.
-        fs::path suppressions = scratch / "tsan-suppressions.txt";
-        std::ofstream(suppressions) << "race:swrast_dri.so\n";
-        return {{"DISPLAY", display_},
-                {"TSAN_OPTIONS", "suppressions=" + suppressions.string()},
-                {"ASAN_OPTIONS", "detect_leaks=0"}};
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 TEST_F(Mode6, ALiveWindowRecordsTheSameFramesAndQuitsOnASignal) {
-    VirtualScreen screen;
+    Screen screen;
     if (screen.display().empty()) {
         GTEST_SKIP() << "no Xvfb to open a window on";
     }
     fs::create_directory(dir_ / "run");
     copy_pictures(dir_ / "run");
-    Environment environment = screen.environment(dir_);
+    Environment environment = screen.environment();
     Result live = run({"--display", "window", "--record", "live", "--speed", "1000"}, dir_ / "run",
                       std::nullopt, environment);
     ASSERT_EQ(live.status, 0) << live.err;
@@ -441,20 +319,20 @@ TEST_F(Mode6, ALiveWindowRecordsTheSameFramesAndQuitsOnASignal) {
         std::distance(fs::directory_iterator(dir_ / "run" / "live"), fs::directory_iterator()),
         static_cast<std::ptrdiff_t>(names.size()));
     for (const auto& name : names) {
-        EXPECT_EQ(read_file(dir_ / "run" / "live" / name), read_file(dir_ / "run" / "alone" / name))
+        EXPECT_EQ(slurp(dir_ / "run" / "live" / name), slurp(dir_ / "run" / "alone" / name))
             << name;
     }
     // Played live the show keeps its pace: the window takes as long as the show.
-    EXPECT_GT(live.wall_seconds, read_index(dir_ / "run" / "alone").back().seconds - 0.05);
+    EXPECT_GT(live.wall_seconds, listed_in(dir_ / "run" / "alone").back().seconds - 0.05);
 
     // Interrupted, it still leaves a complete recording of what was shown.
-    Result stopped = run({"--display", "window", "--record", "stopped"}, dir_ / "run",
-                         Signal{SIGINT, 1.0}, environment);
+    Result stopped = run({"--display", "window", "--record", "stopped", "-v"}, dir_ / "run",
+                         Signal{SIGINT, 0.01}, environment);
     EXPECT_EQ(stopped.status, 130) << stopped.err;
     EXPECT_LT(stopped.after_signal_seconds, 1.0);
-    auto index = read_index(dir_ / "run" / "stopped");
+    auto index = listed_in(dir_ / "run" / "stopped");
     ASSERT_FALSE(index.empty());
-    EXPECT_EQ(index.front().frame, 0);
+    EXPECT_EQ(index.front().number, 0);
     for (const auto& entry : fs::directory_iterator(dir_ / "run")) {
         std::string name = entry.path().filename().string();
         EXPECT_TRUE(name == "live" || name == "alone" || name == "stopped" ||

@@ -1,18 +1,19 @@
 // The whole show when its pictures or its memory fail it: no crash, the show's own
 // messages, and the exit status of each way out.
+#include "harness/process.h"
+#include "harness/recording.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace harness;
 
 struct Outcome {
     int status = -1;
@@ -20,56 +21,38 @@ struct Outcome {
     std::vector<int> modes; // the recorded frames' video modes
 };
 
-std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-Outcome play(const fs::path& dir, const std::string& options) {
+Outcome play(const fs::path& dir, const std::vector<std::string>& options) {
     fs::path frames = dir / "frames";
     fs::remove_all(frames);
-    std::string command = std::string(MODE6_BINARY) + " --display none -C '" + dir.string() +
-                          "' --record '" + frames.string() + "' " + options + " >'" +
-                          (dir / "out").string() + "' 2>'" + (dir / "err").string() + "'";
-    int raw = std::system(command.c_str());
+    Launch launch;
+    launch.args = {"--display", "none", "-C", dir.string(), "--record", frames.string()};
+    launch.args.insert(launch.args.end(), options.begin(), options.end());
+    Ended ended = run(launch);
+    EXPECT_FALSE(ended.timed_out) << "mode6 still running after its time: killed";
     Outcome outcome;
-    outcome.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    outcome.out = slurp(dir / "out");
-    outcome.err = slurp(dir / "err");
-    std::istringstream index(slurp(frames / "index.tsv"));
-    std::string line;
-    std::getline(index, line);
-    while (std::getline(index, line)) {
-        std::istringstream fields(line);
-        int number = 0, mode = 0;
-        double seconds = 0;
-        fields >> number >> seconds >> mode;
-        outcome.modes.push_back(mode);
+    outcome.status = ended.status;
+    outcome.out = ended.out;
+    outcome.err = ended.err;
+    for (const Listed& listed : read_index(frames)) {
+        outcome.modes.push_back(listed.mode);
     }
     return outcome;
 }
 
 class ShowFaults : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("mode6-faults-" +
-               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        art = fs::path(MODE6_SOURCE_DIR) / "art";
-    }
-    void TearDown() override { fs::remove_all(dir); }
     void bundled(const char* name) { fs::copy_file(art / name, dir / name); }
     void write(const char* name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
     }
-    fs::path dir, art;
+    Scratch scratch{"faults"};
+    const fs::path& dir = scratch.path();
+    const fs::path art = fs::path(MODE6_SOURCE_DIR) / "art";
 };
 
 TEST_F(ShowFaults, MissingPictureIsNamedAndTheShowGoesOn) {
     bundled("k1.cpr");
-    Outcome outcome = play(dir, "");
+    Outcome outcome = play(dir, {});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("k5.cpr"), std::string::npos) << outcome.err;
@@ -81,7 +64,7 @@ TEST_F(ShowFaults, MissingPictureIsNamedAndTheShowGoesOn) {
 TEST_F(ShowFaults, DamagedPicturesPrintTheDecodersMessage) {
     write("k1.cpr", std::string("\xC2\x11\x22\x20", 4)); // two bytes, then an illegal operation
     write("k5.cpr", std::string("\x41", 1));             // ends inside a literal's count
-    Outcome outcome = play(dir, "");
+    Outcome outcome = play(dir, {});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.out, "UNCOMPRESS: Illegal data format count = 2\n");
     EXPECT_EQ(outcome.modes.back(), 3);
@@ -92,7 +75,7 @@ TEST_F(ShowFaults, HeapTooSmallEndsInTheShapeTableWithStatusOne) {
     bundled("k5.cpr");
     // 1 KB has no room for the pictures or the title band; 60 KB fails at the panels.
     for (const char* memory : {"1", "60"}) {
-        Outcome outcome = play(dir, std::string("--memory ") + memory);
+        Outcome outcome = play(dir, {"--memory", memory});
         EXPECT_EQ(outcome.status, 1) << memory;
         EXPECT_EQ(outcome.out, "Error: INIT_SHAPE ( _fmalloc returned NULL )\n") << memory;
         ASSERT_FALSE(outcome.modes.empty());
@@ -103,7 +86,7 @@ TEST_F(ShowFaults, HeapTooSmallEndsInTheShapeTableWithStatusOne) {
 TEST_F(ShowFaults, PicturesThatAreNotFilesAreRefusedWithoutHanging) {
     fs::create_directory(dir / "k1.cpr");
     fs::create_symlink(dir / "nowhere", dir / "k5.cpr");
-    Outcome outcome = play(dir, "");
+    Outcome outcome = play(dir, {});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_NE(outcome.err.find("k1.cpr"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("k5.cpr"), std::string::npos) << outcome.err;

@@ -4,6 +4,8 @@
 // The model is written from the script alone (positions, sizes, the generator, the order of
 // each routine's stores) and knows nothing of the routines that draw; only the decoded
 // pictures come from the decoder, which has tests of its own.
+#include "harness/process.h"
+#include "harness/recording.h"
 #include "machine/machine.h"
 #include "picture/uncompress.h"
 #include "screen/rows.h"
@@ -209,20 +211,14 @@ struct Recorded {
 
 std::vector<Recorded> record(const fs::path& pictures, const fs::path& out) {
     fs::remove_all(out);
-    std::string command = std::string(MODE6_BINARY) + " --display none --raw -C '" +
-                          pictures.string() + "' --record '" + out.string() + "' >/dev/null";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    harness::Launch launch;
+    launch.args = {"--display", "none", "--raw", "-C", pictures.string(), "--record", out.string()};
+    EXPECT_TRUE(harness::exited_with(harness::run(launch), 0));
     std::vector<Recorded> frames;
-    std::ifstream index(out / "index.tsv");
-    std::string line;
-    std::getline(index, line);
-    while (std::getline(index, line)) {
-        std::istringstream fields(line);
-        int number = 0;
-        Recorded frame{};
-        fields >> number >> frame.seconds >> frame.mode;
+    for (const harness::Listed& listed : harness::read_index(out)) {
+        Recorded frame{listed.seconds, listed.mode, {}};
         char name[16];
-        std::snprintf(name, sizeof name, "%06d.bin", number);
+        std::snprintf(name, sizeof name, "%06d.bin", listed.number);
         std::ifstream bin(out / name, std::ios::binary);
         bin.read(reinterpret_cast<char*>(frame.memory.data()), 16'384);
         EXPECT_EQ(bin.gcount(), 16'384) << name;
@@ -307,8 +303,8 @@ std::array<Phase, 6> expect_frames_follow_the_model(const std::vector<Recorded>&
 }
 
 TEST(ShowStores, ModelKeepsTheScriptsBoundaries) {
-    fs::path dir = fs::temp_directory_path() / "mode6-model-boundaries";
-    fs::create_directories(dir);
+    harness::Scratch scratch("model");
+    const fs::path& dir = scratch.path();
     Picture one = write_random_picture(dir / "k1.cpr", 1);
     Picture two = write_random_picture(dir / "k5.cpr", 2);
     Model model = show_model(one, two);
@@ -351,22 +347,21 @@ TEST(ShowStores, ModelKeepsTheScriptsBoundaries) {
             ASSERT_EQ(screen[at(row, column)], one[at(row, column + 23)]);
         }
     }
-    fs::remove_all(dir);
 }
 
 TEST(ShowStores, EveryFrameOfAnAsymmetricShowIsAStateOfTheShow) {
-    fs::path dir = fs::temp_directory_path() / "mode6-model-random";
-    fs::create_directories(dir);
+    harness::Scratch scratch("model");
+    const fs::path& dir = scratch.path();
     Picture one = write_random_picture(dir / "k1.cpr", 11);
     Picture two = write_random_picture(dir / "k5.cpr", 12);
     expect_frames_follow_the_model(record(dir, dir / "frames"), show_model(one, two));
-    fs::remove_all(dir);
 }
 
 TEST(ShowStores, EveryFrameOfTheBundledShowIsAStateOfTheShow) {
     fs::path art = fs::path(MODE6_SOURCE_DIR) / "art";
     ASSERT_TRUE(fs::exists(art / "k1.cpr") && fs::exists(art / "k5.cpr"));
-    fs::path out = fs::temp_directory_path() / "mode6-model-bundled";
+    harness::Scratch scratch("model");
+    fs::path out = scratch / "frames";
     auto phases = expect_frames_follow_the_model(
         record(art, out), show_model(decode(art / "k1.cpr"), decode(art / "k5.cpr")));
     // The README's table of effect lengths at the default speed, from the first frame that
@@ -385,7 +380,6 @@ TEST(ShowStores, EveryFrameOfTheBundledShowIsAStateOfTheShow) {
         EXPECT_NEAR(phases[p].started, readme[p].starts, 0.034) << readme[p].name;
         EXPECT_NEAR(phases[p].ended - phases[p].started, readme[p].lasts, 0.034) << readme[p].name;
     }
-    fs::remove_all(out);
 }
 
 } // namespace

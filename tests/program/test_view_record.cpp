@@ -1,31 +1,23 @@
 // Recording the whole show as video: each format plays for the show's length, and a
 // recording that cannot be made stops mode6 before the show with one clear line.
-#include "program/view_process.h"
+#include "harness/process.h"
+#include "harness/recording.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace harness;
 
-view_test::Output mode6(const std::vector<std::string>& args, const fs::path& cwd,
-                        std::vector<std::pair<std::string, std::string>> set = {}) {
-    std::vector<std::string> argv{MODE6_BINARY};
-    argv.insert(argv.end(), args.begin(), args.end());
-    view_test::RunOptions options;
-    options.cwd = cwd;
-    options.set = std::move(set);
-    options.unset = {"DISPLAY", "WAYLAND_DISPLAY"};
-    return view_test::run(argv, options);
-}
-
-std::vector<std::string> names(const fs::path& dir) {
-    std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        out.push_back(entry.path().filename().string());
-    }
-    std::sort(out.begin(), out.end());
-    return out;
+Ended mode6(const std::vector<std::string>& args, const fs::path& cwd,
+            std::vector<std::pair<std::string, std::string>> set = {}) {
+    Launch launch;
+    launch.args = args;
+    launch.cwd = cwd;
+    launch.set = std::move(set);
+    launch.timeout_seconds = 240;
+    return run(launch);
 }
 
 struct Video {
@@ -36,23 +28,22 @@ struct Video {
 class VideoOfTheShow : public testing::TestWithParam<Video> {};
 
 TEST_P(VideoOfTheShow, LastsAsLongAsTheShow) {
-    if (view_test::find_program("ffmpeg").empty() || view_test::find_program("ffprobe").empty()) {
+    if (on_path("ffmpeg").empty() || on_path("ffprobe").empty()) {
         GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
     }
-    view_test::TempDir dir(std::string("video-show-") + GetParam().codec);
-    view_test::make_pattern_pictures(dir.path());
-    view_test::Output frames = mode6({"--display", "none", "--record", "frames"}, dir.path());
+    Scratch dir(std::string("video-show-") + GetParam().codec);
+    make_pattern_pictures(dir.path());
+    Ended frames = mode6({"--display", "none", "--record", "frames"}, dir.path());
     ASSERT_EQ(frames.status, 0) << frames.err;
-    std::vector<view_test::Listed> listed = view_test::read_index(dir.path() / "frames");
+    std::vector<Listed> listed = read_index(dir.path() / "frames");
     ASSERT_FALSE(listed.empty());
 
-    view_test::Output recorded =
-        mode6({"--display", "none", "--record", GetParam().name}, dir.path());
+    Ended recorded = mode6({"--display", "none", "--record", GetParam().name}, dir.path());
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_EQ(recorded.err.find("ffmpeg"), std::string::npos) << recorded.err;
-    view_test::Output probe = view_test::run(
-        {"ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration", "-of",
-         "default=noprint_wrappers=1", (dir.path() / GetParam().name).string()});
+    Ended probe = run(
+        command({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration",
+                 "-of", "default=noprint_wrappers=1", (dir.path() / GetParam().name).string()}));
     ASSERT_EQ(probe.status, 0) << probe.err;
     EXPECT_NE(probe.out.find(std::string("codec_name=") + GetParam().codec), std::string::npos)
         << probe.out;
@@ -81,18 +72,17 @@ struct Refusal {
 class RecordingRefused : public testing::TestWithParam<Refusal> {};
 
 TEST_P(RecordingRefused, BeforeTheShowWithOneLine) {
-    view_test::TempDir dir("refused");
+    Scratch dir("refused");
     fs::create_directories(dir.path() / "empty-bin");
     std::vector<std::pair<std::string, std::string>> set;
     if (GetParam().hide_ffmpeg) {
         set.push_back({"PATH", (dir.path() / "empty-bin").string()});
     }
-    view_test::Output result =
-        mode6({"--display", "none", "--record", GetParam().path}, dir.path(), set);
+    Ended result = mode6({"--display", "none", "--record", GetParam().path}, dir.path(), set);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, ""); // the show never started
     EXPECT_NE(result.err.find(GetParam().says), std::string::npos) << result.err;
-    EXPECT_EQ(names(dir.path()), std::vector<std::string>{"empty-bin"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"empty-bin"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,6 +1,7 @@
 // Standard output that cannot be written (a full disk, a closed stream, a reader gone) for
 // every command that writes there, and the status of the keys that end the show.
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using namespace hardening;
+using namespace harness;
 
 const fs::path art = fs::path(MODE6_SOURCE_DIR) / "art";
 
@@ -53,7 +54,7 @@ class BrokenPipe {
 };
 
 // `launch` run through a shell that first points its standard output at `target` (a
-// redirection's right-hand side, as "/dev/full" or "&9").
+// redirection's right-hand side, as "&9").
 Launch redirected(Launch launch, const std::string& target) {
     std::vector<std::string> args{"-c", "exec \"$@\" >" + target, "sh", launch.program};
     args.insert(args.end(), launch.args.begin(), launch.args.end());
@@ -129,7 +130,7 @@ TEST_P(WriteError, IsToldAndFailsTheRun) {
         if (!fs::exists("/dev/full")) {
             GTEST_SKIP() << "no /dev/full to give as a full standard output";
         }
-        launch = redirected(launch, "/dev/full");
+        launch.files = {{STDOUT_FILENO, "/dev/full"}};
         break;
     case Out::closed:
         launch.closed = {STDOUT_FILENO};

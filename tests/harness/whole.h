@@ -3,7 +3,8 @@
 // decoded to its end by ffmpeg.
 #pragma once
 
-#include "program/test_hardening_run.h"
+#include "harness/process.h"
+#include "harness/recording.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 #include <sstream>
 #include <string>
 
-namespace hardening {
+namespace harness {
 
 // Walks a GIF from its header to its trailer; the number of images, or a failure saying
 // where the walk broke off.
@@ -198,13 +199,11 @@ inline testing::AssertionResult whole_frame_directory(const fs::path& dir,
 // A video that ffmpeg decodes to its end without a complaint; skipped (success) when there
 // is no ffmpeg.
 inline testing::AssertionResult whole_video(const fs::path& path) {
-    Launch decode;
-    decode.program = on_path("ffmpeg");
-    if (decode.program.empty()) {
+    if (on_path("ffmpeg").empty()) {
         return testing::AssertionSuccess() << "no ffmpeg to decode with";
     }
-    decode.args = {"-nostdin", "-v", "error", "-i", path.string(), "-f", "null", "-"};
-    Ended ended = run(decode);
+    Ended ended =
+        run(command({"ffmpeg", "-nostdin", "-v", "error", "-i", path.string(), "-f", "null", "-"}));
     if (ended.status != 0 || !ended.err.empty()) {
         return testing::AssertionFailure() << path << " does not decode: " << ended.err;
     }
@@ -227,4 +226,4 @@ inline testing::AssertionResult whole_or_nothing(const fs::path& path) {
     return whole_frame_directory(path);
 }
 
-} // namespace hardening
+} // namespace harness

@@ -1,6 +1,6 @@
-// Running mode6 as a user does, for the hardening tests: in a process group or on a
-// pseudo-terminal of its own, as an unprivileged user if asked, its output captured while it
-// runs, signalled at a chosen moment, and killed if it overstays its time.
+// Running a program from a test as a user would (mode6 by default, or any tool on PATH): its
+// own process group or pseudo-terminal, a chosen environment and standard streams, its
+// output read while it runs, signalled or typed at, and never left running.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,14 +11,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <grp.h>
-#include <iterator>
 #include <mutex>
 #include <poll.h>
 #include <sstream>
@@ -35,15 +33,43 @@
 
 extern char** environ;
 
-namespace hardening {
+namespace harness {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr uid_t nobody = 65534;
 
-// The full path of `name` on PATH, or empty.
+// How long a test waits for a sign that a run is where it should be: live play falls far
+// behind the wall clock with every core busy under a sanitizer, so only a fault takes this.
+constexpr double patience = 120;
+
+inline double since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline Clock::duration seconds(double value) {
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
+}
+
+// Waits until `ready` holds or `limit` seconds pass, asking again every `every` seconds;
+// whether it held.
+inline bool wait_until(const std::function<bool()>& ready, double limit, double every = 0.05) {
+    auto until = Clock::now() + seconds(limit);
+    while (Clock::now() < until) {
+        if (ready()) {
+            return true;
+        }
+        std::this_thread::sleep_for(seconds(every));
+    }
+    return ready();
+}
+
+// The full path of `name` on PATH, or empty; a name with a slash is taken as it is.
 inline std::string on_path(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        return ::access(name.c_str(), X_OK) == 0 ? name : std::string();
+    }
     const char* path = std::getenv("PATH");
     std::istringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
     std::string dir;
@@ -68,16 +94,28 @@ inline void give_to_unprivileged(const fs::path& path) {
 }
 
 struct Launch {
-    std::vector<std::string> args; // after the program's name
-    fs::path cwd;
+    std::vector<std::string> args;                        // after the program's name
+    fs::path cwd;                                         // empty: the test's
     std::vector<std::pair<std::string, std::string>> set; // added to the environment
+    // Dropped from the environment: a test's run never finds the desktop or tmux it was
+    // started from.
+    std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "TMUX"};
     bool unprivileged = false;               // run as nobody when the suite runs as root
     bool terminal = false;                   // stdin and stdout a pseudo-terminal that it controls
     unsigned short columns = 100, rows = 40; // the terminal's size
-    double timeout_seconds = 60;
-    std::string program = MODE6_BINARY;
-    std::vector<int> closed; // standard streams it starts without
+    double timeout_seconds = 60;             // then it is killed
+    std::string program = MODE6_BINARY;      // a name without a slash is looked up on PATH
+    std::vector<int> closed;                 // standard streams it starts without
+    std::vector<std::pair<int, fs::path>> files; // standard streams opened on a file instead
 };
+
+// A launch of `argv`: its first word the program, the rest its arguments.
+inline Launch command(std::vector<std::string> argv) {
+    Launch launch;
+    launch.program = argv.at(0);
+    launch.args.assign(argv.begin() + 1, argv.end());
+    return launch;
+}
 
 struct Ended {
     int status = -1;   // the exit status, or -1
@@ -87,22 +125,21 @@ struct Ended {
     double seconds = 0;   // from the start to the exit
     double cpu_seconds = 0;
     long max_rss_kb = 0;
+    rusage usage{};
     termios before{}, after{}; // the terminal's settings, with a terminal
 };
 
-inline double since(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-inline Clock::duration seconds(double value) {
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(value));
-}
-
-// One run of the program. The output is read on a thread of its own, so the test may wait,
-// signal or type while the program runs.
+// One run of a program. Its output is read on a thread of its own, so the test may wait,
+// signal or type while it runs. The destructor kills its whole group.
 class Process {
   public:
     explicit Process(const Launch& launch) : timeout_(launch.timeout_seconds) {
+        std::string program = on_path(launch.program);
+        if (program.empty()) {
+            ended_.status = 127;
+            ended_.err = launch.program + ": not found";
+            return;
+        }
         int err_pipe[2];
         if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe";
@@ -132,7 +169,8 @@ class Process {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             std::string text = *entry;
             std::string name = text.substr(0, text.find('='));
-            bool dropped = name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "TMUX";
+            bool dropped =
+                std::find(launch.unset.begin(), launch.unset.end(), name) != launch.unset.end();
             for (const auto& [set, value] : launch.set) {
                 dropped = dropped || set == name;
             }
@@ -155,6 +193,10 @@ class Process {
             arg_pointers.push_back(arg.data());
         }
         arg_pointers.push_back(nullptr);
+        std::vector<std::pair<int, std::string>> files;
+        for (const auto& [fd, path] : launch.files) {
+            files.emplace_back(fd, path.string());
+        }
         bool drop = launch.unprivileged && running_as_root();
 
         start_ = Clock::now();
@@ -172,10 +214,18 @@ class Process {
                 ::dup2(out_pipe[1], STDOUT_FILENO);
             }
             ::dup2(err_pipe[1], STDERR_FILENO);
+            for (const auto& [fd, path] : files) {
+                int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+                int file = ::open(path.c_str(), flags, 0644);
+                if (file < 0) {
+                    ::_exit(126);
+                }
+                ::dup2(file, fd);
+            }
             for (int fd : launch.closed) {
                 ::close(fd);
             }
-            for (int number : {SIGINT, SIGTERM, SIGPIPE}) {
+            for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
                 ::signal(number, SIG_DFL);
             }
             sigset_t none;
@@ -188,7 +238,7 @@ class Process {
                 (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)) {
                 ::_exit(125);
             }
-            ::execve(launch.program.c_str(), arg_pointers.data(), env_pointers.data());
+            ::execve(program.c_str(), arg_pointers.data(), env_pointers.data());
             ::_exit(127);
         }
         ::close(err_pipe[1]);
@@ -220,10 +270,11 @@ class Process {
     Process& operator=(const Process&) = delete;
 
     bool started() const { return pid_ > 0 && reader_.joinable(); }
+    pid_t pid() const { return pid_; }
     Clock::time_point start_time() const { return start_; }
     bool exited() {
         std::lock_guard lock(mutex_);
-        return reaped_;
+        return reaped_ || pid_ <= 0;
     }
 
     // Sends `number` to the program, or to its whole group as a terminal's Ctrl-C does;
@@ -255,19 +306,14 @@ class Process {
         return ready();
     }
 
-    // Whether the program's main thread has SIGINT and SIGTERM in the signal set `field`
-    // of /proc/PID/status: "SigBlk" (held back) or "SigCgt" (caught).
+    // Whether the program's main thread has `number` in the signal set `field` of
+    // /proc/PID/status: "SigBlk" (held back), "SigCgt" (caught), "ShdPnd" (sent, not yet
+    // taken).
+    bool has_signal_in(std::string_view field, int number) const {
+        return (signals_in(field) & (uint64_t{1} << (number - 1))) != 0;
+    }
     bool has_quit_signals_in(std::string_view field) const {
-        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind(std::string(field) + ":", 0) == 0) {
-                uint64_t mask = std::strtoull(line.c_str() + field.size() + 1, nullptr, 16);
-                uint64_t quit = (uint64_t{1} << (SIGINT - 1)) | (uint64_t{1} << (SIGTERM - 1));
-                return (mask & quit) == quit;
-            }
-        }
-        return false;
+        return has_signal_in(field, SIGINT) && has_signal_in(field, SIGTERM);
     }
 
     // Waits for the end of the program (killing it at its time limit) and says how it went.
@@ -286,8 +332,23 @@ class Process {
         std::lock_guard lock(mutex_);
         return ended_.out;
     }
+    std::string errors_so_far() {
+        std::lock_guard lock(mutex_);
+        return ended_.err;
+    }
 
   private:
+    uint64_t signals_in(std::string_view field) const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind(std::string(field) + ":", 0) == 0) {
+                return std::strtoull(line.c_str() + field.size() + 1, nullptr, 16);
+            }
+        }
+        return 0;
+    }
+
     void drain(int fd, std::string& into) {
         char buffer[65536];
         for (;;) {
@@ -320,6 +381,7 @@ class Process {
                     reaped_ = true;
                     done = true;
                     ended_.seconds = since(start_);
+                    ended_.usage = usage;
                     ended_.cpu_seconds =
                         static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
@@ -381,71 +443,4 @@ inline int count_lines(std::string_view text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
 
-inline std::string slurp(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-inline void spit(const fs::path& file, std::string_view bytes) {
-    std::ofstream(file, std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Every name in `dir`, sorted.
-inline std::vector<std::string> names_in(const fs::path& dir) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(dir, error)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-// Names in `dir` that are a recording's temporary ones (".NAME.partial-PID").
-inline std::vector<std::string> partials_in(const fs::path& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : names_in(dir)) {
-        if (name.find(".partial-") != std::string::npos) {
-            found.push_back(name);
-        }
-    }
-    return found;
-}
-
-// A fresh directory under the system's temporary one, removed with the object; readable
-// by everyone, so an unprivileged run can use it.
-class Scratch {
-  public:
-    explicit Scratch(const std::string& name) {
-        const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string full = "mode6-hard-" + name + "-" + std::to_string(::getpid());
-        if (test != nullptr) {
-            full += std::string("-") + test->name();
-        }
-        for (char& c : full) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        path_ = fs::temp_directory_path() / full;
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read |
-                                   fs::perms::group_exec | fs::perms::others_read |
-                                   fs::perms::others_exec);
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-  private:
-    fs::path path_;
-};
-
-} // namespace hardening
+} // namespace harness
