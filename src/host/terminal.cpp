@@ -157,7 +157,8 @@ void on_stop(int) {
         write_all(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
     }
     // The stop is made pending while SIGTSTP is held back, then let through: a SIGCONT that
-    // comes before it is let through discards it, one that came earlier is counted.
+    // comes before it is let through discards it, one that came earlier is counted. In an
+    // orphaned process group the kernel discards the stop and the show simply goes on.
     ::signal(SIGTSTP, SIG_DFL);
     ::raise(SIGTSTP);
     if (continued.load() != continues) {
