@@ -141,26 +141,35 @@ void give_back_input() {
     }
 }
 
-// Ctrl-Z: the shell gets its terminal back while the show is stopped, and the show takes it
-// again, drawn afresh, when it goes on. The terminal's own SIGTSTP has already stopped the
-// rest of the job; the show stops itself alone, once, and only if the job was not resumed
-// meanwhile: a stop after that would never be seen by a parent that waits only for an exit
-// (`sh -c`), and the job would hang.
-void on_stop(int) {
-    int saved_errno = errno;
-    uint32_t continues = continued.load();
-    bool taken = terminal_taken.load();
-    bool input = input_changed.load();
+// What a stop gave back, to be taken again when the show goes on.
+struct GivenBack {
+    bool screen = false;
+    bool input = false;
+};
+
+GivenBack give_back() {
+    GivenBack given{terminal_taken.load(), input_changed.load()};
     // The settings first: once the screen is back the user may already type `fg`.
     give_back_input();
     if (terminal_taken.exchange(false)) {
         write_all(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
     }
-    // The stop is made pending while SIGTSTP is held back, then let through: a SIGCONT that
-    // comes before it is let through discards it, one that came earlier is counted. In an
-    // orphaned process group the kernel discards the stop and the show simply goes on.
+    return given;
+}
+
+// Stops this process, or its whole job with `job`, unless the shell resumed the job after
+// `continues` was read: a stop after that would never be seen by a parent that waits only for
+// an exit (`sh -c`), and the job would hang. SIGTSTP is held back on this thread. The stop is
+// made pending, then let through: a SIGCONT that comes before it is let through discards it,
+// one that came earlier is counted. In an orphaned process group the kernel discards the
+// stop and the show simply goes on.
+void stop_unless_resumed(uint32_t continues, bool job) {
     ::signal(SIGTSTP, SIG_DFL);
-    ::raise(SIGTSTP);
+    if (job) {
+        ::kill(0, SIGTSTP);
+    } else {
+        ::raise(SIGTSTP);
+    }
     if (continued.load() != continues) {
         ::signal(SIGTSTP, SIG_IGN); // discards the pending stop
     } else {
@@ -170,24 +179,50 @@ void on_stop(int) {
         ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
         ::sigprocmask(SIG_BLOCK, &stop_only, nullptr);
     }
-    // Here again after SIGCONT. Taking the terminal from the background (`bg`) stops the job
-    // with SIGTTOU as for any program that sets the terminal, until `fg`.
     catch_stop();
+}
+
+// After SIGCONT. Taking the terminal from the background (`bg`) stops the job with SIGTTOU as
+// for any program that sets the terminal, until `fg`.
+void take_again(GivenBack given) {
     sigset_t tty_signals;
     sigemptyset(&tty_signals);
     sigaddset(&tty_signals, SIGTTOU);
     sigaddset(&tty_signals, SIGTTIN);
     ::sigprocmask(SIG_UNBLOCK, &tty_signals, nullptr);
-    if (input) {
+    if (given.input) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_input);
         input_changed.store(true);
     }
-    if (taken) {
+    if (given.screen) {
         write_all(STDOUT_FILENO, take_sequence.data(), take_sequence.size());
         terminal_taken.store(true);
         resized.store(true);
     }
+}
+
+// A stop sent by the terminal (when the show does not read its keys) or by another program:
+// the shell gets its terminal back while the show is stopped, and the show takes it again,
+// drawn afresh, when it goes on. The rest of the job is stopped already; the show stops
+// itself alone.
+void on_stop(int) {
+    int saved_errno = errno;
+    uint32_t continues = continued.load();
+    GivenBack given = give_back();
+    stop_unless_resumed(continues, false);
+    take_again(given);
     errno = saved_errno;
+}
+
+// Ctrl-Z read as a key while the show has the keyboard: the terminal is given back while the
+// show still holds it, before the shell knows of the stop and writes its prompt, then the whole
+// job stops as the terminal would have stopped it.
+void suspend_job() {
+    HoldStops held;
+    uint32_t continues = continued.load();
+    GivenBack given = give_back();
+    stop_unless_resumed(continues, true);
+    take_again(given);
 }
 
 void install_safety_net() {
@@ -316,6 +351,12 @@ class Terminal : public Display {
             raw_input.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
             raw_input.c_cc[VMIN] = 0;
             raw_input.c_cc[VTIME] = 0;
+            // The suspend key comes as a key, so that the show gives the terminal back before
+            // the job stops.
+            if ((saved_input.c_lflag & ISIG) != 0 && saved_input.c_cc[VSUSP] != _POSIX_VDISABLE) {
+                suspend_key_ = static_cast<char>(saved_input.c_cc[VSUSP]);
+                raw_input.c_cc[VSUSP] = _POSIX_VDISABLE;
+            }
             input_changed.store(true);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_input);
             read_keys_ = true;
@@ -393,7 +434,7 @@ class Terminal : public Display {
         out_.clear();
     }
 
-    // Reads what keys came: true for Esc or Q; F12 saves a screenshot.
+    // Reads what keys came: true for Esc or Q; F12 saves a screenshot, Ctrl-Z suspends.
     bool keys() {
         struct pollfd in {
             STDIN_FILENO, POLLIN, 0
@@ -407,6 +448,10 @@ class Terminal : public Display {
             return false;
         }
         std::string_view keys(bytes, static_cast<std::size_t>(got));
+        if (suspend_key_ && keys.find(*suspend_key_) != std::string_view::npos) {
+            suspend_job();
+            return false;
+        }
         if (keys == "\x1b") { // Esc alone, not the start of a key's sequence
             return true;
         }
@@ -506,6 +551,7 @@ class Terminal : public Display {
     std::vector<uint8_t> rgb_;
     bool taken_ = false;
     bool read_keys_ = false;
+    std::optional<char> suspend_key_; // the terminal's, while the show reads the keys
     ChafaTermInfo* info_ = nullptr;
     ChafaSymbolMap* symbols_ = nullptr;
     ChafaCanvas* canvas_ = nullptr;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -49,6 +50,22 @@ char state_of(pid_t pid) {
     std::getline(stat, line);
     std::size_t name_end = line.rfind(')'); // the name may hold spaces and parentheses
     return name_end == std::string::npos || name_end + 2 >= line.size() ? '-' : line[name_end + 2];
+}
+
+// Each thread of a process: its state, where it waits and the system call it is in, to say
+// where a job that does not go on is stuck.
+std::string threads_of(pid_t pid) {
+    std::string said;
+    std::error_code error;
+    fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : fs::directory_iterator(tasks, error)) {
+        pid_t id = static_cast<pid_t>(std::atoi(task.path().filename().c_str()));
+        std::string wchan = slurp(task.path() / "wchan");
+        std::string call = slurp(task.path() / "syscall");
+        said += " [" + std::to_string(id) + " " + state_of(id) + " " + wchan + " syscall " +
+                call.substr(0, call.find(' ')) + "]";
+    }
+    return said;
 }
 
 // Waits until `ready` holds, looking every 50 ms for at most `limit` seconds; whether it
@@ -120,7 +137,19 @@ int printed_status(const std::string& pane) {
     return std::regex_search(pane, found, line) ? std::stoi(found[2]) : -1;
 }
 
-TEST(Suspend, CtrlZGivesTheTerminalBackUntilTheShowResumes) {
+// How the job is stopped: Ctrl-Z typed at the terminal, which the show reads as a key, or
+// SIGTSTP sent to the job's process group as the terminal itself would send it (a terminal
+// that does not leave the key to the show, or another program). The shell learns of a signal
+// at the moment the show does and may write before the show has left the alternate screen, so
+// only after the key is its message sure to be on the main screen.
+struct Stop {
+    const char* name;
+    bool key;
+};
+
+class Suspend : public testing::TestWithParam<Stop> {};
+
+TEST_P(Suspend, GivesTheTerminalBackUntilTheShowResumes) {
     std::string tmux = on_path("tmux"), bash = on_path("bash");
     if (tmux.empty() || bash.empty()) {
         GTEST_SKIP() << "tmux and bash are needed for a shell with job control";
@@ -150,7 +179,7 @@ TEST(Suspend, CtrlZGivesTheTerminalBackUntilTheShowResumes) {
     auto describe = [&] {
         std::ostringstream out;
         out << "screen \"" << server.screen() << "\", sh " << sh << " " << state_of(sh)
-            << ", mode6 " << mode6 << " " << state_of(mode6) << "; the pane:\n"
+            << ", mode6 " << mode6 << threads_of(mode6) << "; the pane:\n"
             << server.pane();
         return out.str();
     };
@@ -166,11 +195,15 @@ TEST(Suspend, CtrlZGivesTheTerminalBackUntilTheShowResumes) {
     })) << "the show never took the terminal: "
         << describe();
 
-    server.keys({"C-z"});
+    if (GetParam().key) {
+        server.keys({"C-z"});
+    } else {
+        ::kill(-sh, SIGTSTP);
+    }
     ASSERT_TRUE(eventually([&] {
         return state_of(sh) == 'T' && state_of(mode6) == 'T' && server.screen() == "0 1" &&
-               server.pane().find("Stopped") != std::string::npos;
-    })) << "Ctrl-Z did not stop the job and give the shell its terminal: "
+               (!GetParam().key || server.pane().find("Stopped") != std::string::npos);
+    })) << "the stop did not stop the job and give the shell its terminal: "
         << describe();
 
     server.keys({"fg", "Enter"});
@@ -184,5 +217,11 @@ TEST(Suspend, CtrlZGivesTheTerminalBackUntilTheShowResumes) {
     EXPECT_EQ(printed_status(server.pane()), 0) << describe();
     EXPECT_EQ(server.screen(), "0 1") << describe();
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, Suspend,
+                         testing::Values(Stop{"CtrlZ", true}, Stop{"SignalToTheJob", false}),
+                         [](const testing::TestParamInfo<Stop>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
