@@ -147,6 +147,10 @@ struct Stop {
     bool key;
 };
 
+void PrintTo(const Stop& stop, std::ostream* out) {
+    *out << stop.name;
+}
+
 class Suspend : public testing::TestWithParam<Stop> {};
 
 TEST_P(Suspend, GivesTheTerminalBackUntilTheShowResumes) {
