@@ -223,6 +223,10 @@ TEST(Show, EachShowInAProcessStartsAsTheFirstDid) {
     char name[] = "/tmp/mode6-shows-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
     const std::filesystem::path no_pictures = name;
+    struct Removed {
+        const std::filesystem::path& path;
+        ~Removed() { std::filesystem::remove_all(path); }
+    } removed{no_pictures};
     const std::filesystem::path pictures = std::filesystem::path(MODE6_SOURCE_DIR) / "art";
 
     const ShowRun blank = run_show(no_pictures); // the process's first show
@@ -236,7 +240,6 @@ TEST(Show, EachShowInAProcessStartsAsTheFirstDid) {
     EXPECT_EQ(difference(run_show(no_pictures), blank), ""); // no file block outlives its show
     EXPECT_EQ(run_show(pictures, whole.refreshes.size() / 3).status, 130);
     EXPECT_EQ(difference(run_show(pictures), whole), "");
-    std::filesystem::remove_all(no_pictures);
 }
 
 } // namespace
