@@ -87,13 +87,13 @@ TEST(PictureOrder, StreamOrderGoesDownEachColumn) {
 }
 
 TEST(PictureOrder, ScreenLayoutInterlacesTheRows) {
-    Bytes buffer(cprtool::buffer_size, 0xEE);
+    Bytes buffer(picture_bytes, 0xEE);
     buffer[0] = 1;       // row 0
     buffer[8'192] = 2;   // row 1
     buffer[80 + 79] = 3; // row 2, last column
     buffer[16'112] = 4;  // row 199
     cprtool::Picture p = cprtool::from_screen_layout(
-        std::span<const uint8_t, cprtool::buffer_size>(buffer.data(), buffer.size()));
+        std::span<const uint8_t, picture_bytes>(buffer.data(), buffer.size()));
     EXPECT_EQ(p[0], 1);
     EXPECT_EQ(p[80], 2);
     EXPECT_EQ(p[2 * 80 + 79], 3);
