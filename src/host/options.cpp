@@ -19,8 +19,7 @@ constexpr long long max_memory_kb = 640; // conventional memory: all a DOS progr
 constexpr long long max_scale = 16;
 
 std::string in_quotes(std::string_view value) {
-    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
-    return std::string("'").append(value).append("'");
+    return "'" + std::string(value) + "'";
 }
 
 std::optional<long long> whole_number(std::string_view text) {
