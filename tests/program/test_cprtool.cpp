@@ -127,7 +127,7 @@ TEST_F(Cprtool, BadUsageExits2WithOneLine) {
         {"encode", "only-one"},
         {"decode", "a.cpr"},
         {"check"},
-        {"check", "a.cpr", "b.cpr"},
+        {"decode", "a.cpr", "-"},
         {"check", "--verbose", "a.cpr"},
         {"decode", "a.cpr", "a.gif"},
     };
