@@ -250,12 +250,11 @@ int decode(const std::string& in, const std::string& out, std::string format) {
     return exit_ok;
 }
 
-// One file's report, every line naming it; its status, and what to say on standard error
-// when it cannot be read.
+// One file's report into `said`, every line naming the file; its status. One that cannot
+// be read is told on standard error, after the reports of the files before it.
 int check_one(const std::string& in, std::string& said) {
     cprtool::ShowInput input;
     if (std::string error = cprtool::read_as_the_show(in, input); !error.empty()) {
-        std::fflush(stdout); // the earlier files' lines come first
         return failed(error, exit_usage);
     }
     std::string name = cprtool::input_name(in);
@@ -278,11 +277,10 @@ int check(const std::vector<std::string>& files) {
     int worst = exit_ok;
     for (const std::string& in : files) {
         std::string said;
-        int status = check_one(in, said);
-        if (put(said, status) == exit_usage && status != exit_usage) {
+        worst = std::max(worst, check_one(in, said));
+        if (!said.empty() && put(said, exit_ok) != exit_ok) {
             return exit_usage; // the report itself is lost
         }
-        worst = std::max(worst, status);
     }
     return worst;
 }
