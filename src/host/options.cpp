@@ -311,8 +311,9 @@ Esc or Q in the window or the terminal, or Ctrl-C, ends the show early; a record
 made so far is completed.
 
 Pictures: k1.cpr and k5.cpr are read from -C DIR, else from the working directory
-if it holds either, else from the first of these that holds either:
-)";
+if it holds either, else from )";
+    text += bundled.size() == 1 ? "the bundled pictures in:\n"
+                                : "the first of these that holds either:\n";
     for (const auto& directory : bundled) {
         text += "  " + directory.string() + "\n";
     }
