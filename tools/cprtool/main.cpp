@@ -1,8 +1,12 @@
 // cprtool: encode, decode and check pictures in the show's compressed format.
+#include "dither.h"
 #include "encoder.h"
+#include "image_read.h"
 #include "pbm.h"
 #include "picture.h"
+#include "preview.h"
 #include "stream_check.h"
+#include "template.h"
 
 #include "host/png_read.h"
 #include "host/png_write.h"
@@ -41,22 +45,37 @@ const char* const tool_help = R"(usage: cprtool COMMAND ARGS...
 Pictures in the show's compressed format (.cpr): 640x200, two colours.
 
 commands:
-  encode IN OUT.cpr     write the smallest stream for a PNG or PBM picture
+  encode IN OUT.cpr     write the smallest stream for a picture (PNG, JPEG, ...)
   decode IN.cpr OUT     write the picture as .png, .pbm or .bin
   check IN.cpr          say whether a stream is a complete picture
+  template DIR          write guides k1.png and k5.png: where the show takes what
+  preview K1 K5 OUT.png write the screen at the show's pause for a pair of pictures
 
 cprtool COMMAND --help tells more.
 )";
 
-const char* const encode_help = R"(usage: cprtool encode IN OUT.cpr
+const char* const encode_help = R"(usage: cprtool encode [OPTIONS] IN OUT.cpr
 
-IN is a 640x200 picture, PNG or PBM (P1 or P4). Black pixels are 0 bits, every other
-colour is lit; a grey or colour picture is thresholded at half brightness, with a note.
+IN is a picture in any format libvips reads: PNG, JPEG, WebP, GIF, BMP, TIFF, PBM, PGM,
+PPM and more. Transparent parts are laid over black. A picture of 640x200 is taken pixel
+for pixel; any other size is refused unless --fit or --fill is given, which take its
+pixels as square and scale it 12:5 more across than down, since the screen shows its
+640x200 pixels at 4:3 (each 5 wide by 12 tall): a round logo stays round.
+Black pixels are 0 bits and white ones lit; any other colour goes by its brightness, by
+default lit from half brightness, with a note.
 OUT gets the smallest stream the format allows: it declares exactly 16,000 bytes and
 needs no end operation.
 
-exit status: 0 written, 1 IN is not a 640x200 PNG or PBM picture, 2 bad usage or a file
-that cannot be read or written.
+options:
+  --fit              scale the whole picture onto the screen, centred, with black bars
+  --fill             scale it to cover the screen, cropping the excess evenly
+  --dither METHOD    threshold (the default), floyd-steinberg, atkinson or ordered
+  --threshold N      the brightness 0-255 from which a pixel is lit (default 128); with
+                     a dither, every grey is shifted by 128 - N first
+  --invert           swap black and lit after the rest
+
+exit status: 0 written, 1 IN is not a picture of a size that can be used, 2 bad usage or
+a file that cannot be read or written.
 )";
 
 const char* const decode_help = R"(usage: cprtool decode IN.cpr OUT
@@ -84,6 +103,26 @@ operations by kind.
 
 exit status: 0 a complete picture, 1 any other stream, 2 bad usage, a file that cannot
 be read, or a report that cannot be written to standard output.
+)";
+
+const char* const template_help = R"(usage: cprtool template DIR
+
+Writes DIR/k1.png and DIR/k5.png, 640x200 two-colour guides to draw a show's pictures
+on. Each region the show takes is outlined and labelled inside with its size, where it
+comes from, where it lands on the screen and when; the checkerboard is never shown. The
+guides encode into a pair that plays as they are. docs/AUTHORING.md tells more.
+
+exit status: 0 written, 2 bad usage or a file that cannot be written.
+)";
+
+const char* const preview_help = R"(usage: cprtool preview K1.cpr K5.cpr OUT.png
+
+Plays the show, unseen and at once, with K1 and K5 as its pictures k1.cpr and k5.cpr,
+and writes the screen of its pause as a colour monitor shows it, 640x480 (4:3). The
+show's own messages about a damaged picture go to standard error.
+
+exit status: 0 written, 1 the show came to no pause, 2 bad usage or a file that cannot
+be read or written.
 )";
 
 // The helps and check's report go to standard output; one that cannot be written there is a
@@ -150,66 +189,163 @@ bool write_file(const fs::path& path, std::span<const uint8_t> bytes) {
     return written;
 }
 
-// Anything not pure black or pure white counts as grey or colour.
-cprtool::Bitmap threshold(const host::RgbImage& image, bool& shaded) {
-    cprtool::Bitmap bitmap{image.width, image.height, std::vector<uint8_t>(image.rgb.size() / 3)};
-    shaded = false;
-    for (std::size_t i = 0; i < bitmap.lit.size(); ++i) {
-        unsigned r = image.rgb[3 * i], g = image.rgb[3 * i + 1], b = image.rgb[3 * i + 2];
-        bool black = r == 0 && g == 0 && b == 0;
-        bool white = r == 255 && g == 255 && b == 255;
-        shaded = shaded || !(black || white);
-        bitmap.lit[i] = 2 * (299 * r + 587 * g + 114 * b) >= 255 * 1000;
-    }
-    return bitmap;
-}
-
-int encode(const fs::path& in, const fs::path& out) {
-    std::optional<std::vector<uint8_t>> file = read_file(in);
-    if (!file) {
-        return exit_usage;
-    }
-    cprtool::Bitmap bitmap;
-    if (host::is_png(*file)) {
-        host::RgbImage image;
-        std::string error = host::read_png(in, image);
-        if (!error.empty()) {
-            std::fprintf(stderr, "cprtool: %s\n", error.c_str());
-            return exit_not_complete;
-        }
-        bool shaded = false;
-        bitmap = threshold(image, shaded);
-        if (shaded) {
-            std::fprintf(stderr,
-                         "cprtool: %s: note: grey or colour picture, thresholded at half "
-                         "brightness\n",
-                         in.c_str());
-        }
-    } else if (cprtool::looks_like_pbm(*file)) {
-        std::string error = cprtool::read_pbm(*file, bitmap);
-        if (!error.empty()) {
-            std::fprintf(stderr, "cprtool: %s: %s\n", in.c_str(), error.c_str());
-            return exit_not_complete;
-        }
-    } else {
-        std::fprintf(stderr, "cprtool: %s: not a PNG or PBM picture\n", in.c_str());
-        return exit_not_complete;
-    }
-    if (bitmap.width != cprtool::picture_width || bitmap.height != cprtool::picture_height) {
-        std::fprintf(stderr, "cprtool: %s: the picture is %dx%d; it must be 640x200\n", in.c_str(),
-                     bitmap.width, bitmap.height);
-        return exit_not_complete;
-    }
-    std::vector<uint8_t> stream = cprtool::encode_picture(cprtool::from_bitmap(bitmap));
-    return write_file(out, stream) ? exit_ok : exit_usage;
-}
-
 std::string lower_extension(const fs::path& path) {
     std::string extension = path.extension().string();
     for (char& c : extension) {
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return extension;
+}
+
+struct EncodeSettings {
+    cprtool::Sizing sizing = cprtool::Sizing::exact;
+    cprtool::Dither dither = cprtool::Dither::threshold;
+    int threshold = cprtool::default_threshold;
+    bool chose_shading = false; // --dither or --threshold given: no note about greys
+    bool invert = false;
+};
+
+// Takes the encode option at args[i] ("--dither X" or "--dither=X"); how many arguments it
+// used, or 0 with `error` set.
+std::size_t take_encode_option(std::span<const std::string_view> args, std::size_t i,
+                               EncodeSettings& settings, std::string& error) {
+    std::string_view arg = args[i];
+    std::string_view name = arg.substr(0, arg.find('='));
+    bool joined = name.size() != arg.size();
+    auto value = [&](std::string_view& into) -> std::size_t {
+        if (joined) {
+            into = arg.substr(name.size() + 1);
+            return 1;
+        }
+        if (i + 1 < args.size()) {
+            into = args[i + 1];
+            return 2;
+        }
+        error = "encode: " + std::string(name) + " needs a value";
+        return 0;
+    };
+    if ((name == "--fit" || name == "--fill") && !joined) {
+        cprtool::Sizing sizing = name == "--fit" ? cprtool::Sizing::fit : cprtool::Sizing::fill;
+        if (settings.sizing != cprtool::Sizing::exact && settings.sizing != sizing) {
+            error = "encode: --fit and --fill exclude each other";
+            return 0;
+        }
+        settings.sizing = sizing;
+        return 1;
+    }
+    if (name == "--invert" && !joined) {
+        settings.invert = true;
+        return 1;
+    }
+    std::string_view text;
+    if (name == "--dither") {
+        std::size_t used = value(text);
+        std::optional<cprtool::Dither> dither = cprtool::dither_named(text);
+        if (used != 0 && !dither) {
+            error = "encode: --dither: '" + std::string(text) +
+                    "': not threshold, floyd-steinberg, atkinson or ordered";
+            return 0;
+        }
+        settings.dither = dither.value_or(settings.dither);
+        settings.chose_shading = true;
+        return used;
+    }
+    if (name == "--threshold") {
+        std::size_t used = value(text);
+        int n = -1;
+        bool digits = !text.empty() && text.size() <= 3 &&
+                      text.find_first_not_of("0123456789") == std::string_view::npos;
+        if (digits) {
+            n = std::stoi(std::string(text));
+        }
+        if (used != 0 && (n < 0 || n > 255)) {
+            error = "encode: --threshold: '" + std::string(text) + "': not a number 0-255";
+            return 0;
+        }
+        settings.threshold = n;
+        settings.chose_shading = true;
+        return used;
+    }
+    error = "encode: unknown option '" + std::string(arg) + "'";
+    return 0;
+}
+
+int encode(const fs::path& in, const fs::path& out, const EncodeSettings& settings) {
+    std::optional<std::vector<uint8_t>> file = read_file(in);
+    if (!file) {
+        return exit_usage;
+    }
+    cprtool::ScreenRgb screen;
+    std::string error;
+    // PBM by our own reader, which takes plain P1 rows of digits without spaces too.
+    if (cprtool::looks_like_pbm(*file)) {
+        cprtool::Bitmap bitmap;
+        error = cprtool::read_pbm(*file, bitmap);
+        if (!error.empty()) {
+            error = in.string() + ": " + error;
+        } else {
+            for (uint8_t& on : bitmap.lit) {
+                on = on != 0 ? 255 : 0;
+            }
+            error = cprtool::place_grey(in, bitmap.width, bitmap.height, bitmap.lit,
+                                        settings.sizing, screen);
+        }
+    } else {
+        error = cprtool::read_picture(in, settings.sizing, screen);
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
+        return exit_not_complete;
+    }
+    if (screen.shaded && !settings.chose_shading) {
+        std::fprintf(stderr,
+                     "cprtool: %s: note: grey or colour picture, thresholded at half "
+                     "brightness\n",
+                     in.c_str());
+    }
+    cprtool::Bitmap bitmap = cprtool::two_colours(
+        cprtool::luma(cprtool::picture_width, cprtool::picture_height, screen.rgb), settings.dither,
+        settings.threshold, settings.invert);
+    std::vector<uint8_t> stream = cprtool::encode_picture(cprtool::from_bitmap(bitmap));
+    return write_file(out, stream) ? exit_ok : exit_usage;
+}
+
+int make_template(const fs::path& directory) {
+    std::error_code status_error;
+    if (!fs::is_directory(directory, status_error)) {
+        std::fprintf(stderr, "cprtool: %s: %s\n", directory.c_str(),
+                     fs::exists(directory, status_error) ? "not a directory" : "no such directory");
+        return exit_usage;
+    }
+    std::string error = cprtool::write_template(directory);
+    if (!error.empty()) {
+        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
+        return exit_usage;
+    }
+    return exit_ok;
+}
+
+int preview(const fs::path& k1, const fs::path& k5, const fs::path& out) {
+    for (const fs::path& in : {k1, k5}) {
+        if (!read_file(in)) {
+            return exit_usage;
+        }
+    }
+    if (lower_extension(out) != ".png") {
+        return usage_error("preview: " + out.string() + ": OUT must end in .png");
+    }
+    std::string error;
+    std::optional<machine::Frame> pause = cprtool::pause_frame(k1, k5, error);
+    if (!pause) {
+        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
+        return exit_not_complete;
+    }
+    error = cprtool::write_preview(*pause, out, host::Monitor::colour);
+    if (!error.empty()) {
+        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
+        return exit_usage;
+    }
+    return exit_ok;
 }
 
 int decode(const fs::path& in, const fs::path& out) {
@@ -300,8 +436,11 @@ int main(int argc, char** argv) {
         std::size_t operands;
         const char* help;
     };
-    const Command commands[] = {
-        {"encode", 2, encode_help}, {"decode", 2, decode_help}, {"check", 1, check_help}};
+    const Command commands[] = {{"encode", 2, encode_help},
+                                {"decode", 2, decode_help},
+                                {"check", 1, check_help},
+                                {"template", 1, template_help},
+                                {"preview", 3, preview_help}};
     const Command* command = nullptr;
     for (const Command& c : commands) {
         if (c.name == args[0]) {
@@ -312,25 +451,43 @@ int main(int argc, char** argv) {
         return usage_error("unknown command '" + std::string(args[0]) + "'");
     }
     std::vector<fs::path> operands;
+    EncodeSettings settings;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (asks_for_help(args[i])) {
             return put(command->help, exit_ok);
         }
         if (args[i].size() > 1 && args[i][0] == '-') {
-            return usage_error(std::string(command->name) + ": unknown option '" +
-                               std::string(args[i]) + "'");
+            if (command->name != "encode") {
+                return usage_error(std::string(command->name) + ": unknown option '" +
+                                   std::string(args[i]) + "'");
+            }
+            std::string error;
+            std::size_t used = take_encode_option(args, i, settings, error);
+            if (used == 0) {
+                return usage_error(error);
+            }
+            i += used - 1;
+            continue;
         }
         operands.emplace_back(args[i]);
     }
     if (operands.size() != command->operands) {
-        return usage_error(std::string(command->name) + ": expects " +
-                           (command->operands == 2 ? "two files" : "one file"));
+        const char* files[] = {"", "one file", "two files", "three files"};
+        return usage_error(
+            std::string(command->name) + ": expects " +
+            (command->name == "template" ? "one directory" : files[command->operands]));
     }
     if (command->name == "encode") {
-        return encode(operands[0], operands[1]);
+        return encode(operands[0], operands[1], settings);
     }
     if (command->name == "decode") {
         return decode(operands[0], operands[1]);
+    }
+    if (command->name == "template") {
+        return make_template(operands[0]);
+    }
+    if (command->name == "preview") {
+        return preview(operands[0], operands[1], operands[2]);
     }
     return check(operands[0]);
 }
