@@ -26,8 +26,9 @@ bool started() {
     return ok;
 }
 
-// Warnings of libvips (a truncated file, a bad profile) name the file too, on one line.
-const char* warning_file = "";
+// Warnings of libvips (a truncated file, a bad profile) are kept, one line each, and said
+// only when the picture could be read after all; otherwise its error says enough.
+std::vector<std::string>* warnings = nullptr;
 
 void on_warning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* message,
                 gpointer /*data*/) {
@@ -35,7 +36,12 @@ void on_warning(const gchar* /*domain*/, GLogLevelFlags /*level*/, const gchar* 
     for (char& c : text) {
         c = c == '\n' ? ' ' : c;
     }
-    std::fprintf(stderr, "cprtool: %s: warning: %s\n", warning_file, text.c_str());
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    if (warnings != nullptr && !text.empty()) {
+        warnings->push_back(text);
+    }
 }
 
 std::string vips_failure(const fs::path& path, const std::string& doing) {
@@ -145,10 +151,12 @@ std::string read_picture(const fs::path& path, Sizing sizing, ScreenRgb& screen)
     if (!started()) {
         return path.string() + ": libvips does not start: " + vips_error_buffer();
     }
-    warning_file = path.c_str();
+    screen.warnings.clear();
+    warnings = &screen.warnings;
     g_log_set_handler("VIPS", G_LOG_LEVEL_WARNING, on_warning, nullptr);
     // Only the header is read here; the pixels are decoded once the size is known to be sane.
-    Image image(vips_image_new_from_file(path.c_str(), nullptr));
+    // A picture cut short is refused rather than shown with a grey end.
+    Image image(vips_image_new_from_file(path.c_str(), "fail_on", VIPS_FAIL_ON_TRUNCATED, nullptr));
     if (!image) {
         return vips_failure(path, "cannot read the picture");
     }

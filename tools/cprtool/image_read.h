@@ -16,7 +16,8 @@ constexpr uint64_t max_picture_pixels = 100'000'000;
 // The picture as the screen will show it: 640x200, three bytes a pixel (8-bit RGB).
 struct ScreenRgb {
     std::vector<uint8_t> rgb;
-    bool shaded = false; // some pixel is neither pure black nor pure white
+    bool shaded = false;               // some pixel is neither pure black nor pure white
+    std::vector<std::string> warnings; // libvips's, about a picture it could read
 };
 
 // Reads `path` (PNG, JPEG, WebP, GIF, BMP, TIFF, PNM and whatever else libvips knows),

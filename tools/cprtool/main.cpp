@@ -297,6 +297,9 @@ int encode(const fs::path& in, const fs::path& out, const EncodeSettings& settin
         std::fprintf(stderr, "cprtool: %s\n", error.c_str());
         return exit_not_complete;
     }
+    for (const std::string& warning : screen.warnings) {
+        std::fprintf(stderr, "cprtool: %s: warning: %s\n", in.c_str(), warning.c_str());
+    }
     if (screen.shaded && !settings.chose_shading) {
         std::fprintf(stderr,
                      "cprtool: %s: note: grey or colour picture, thresholded at half "
