@@ -20,9 +20,10 @@ machine::Frame picture_frame() {
     frame.mode = machine::mode_graphics_640x200;
     frame.colour_select = 0x0F;
     cprtool::Picture picture = bench_pictures::bundled_picture("k1.cpr");
-    for (std::size_t row = 0; row < 200; ++row) {
-        std::size_t at = (row / 2) * 80 + (row % 2) * machine::cga_odd_bank_offset;
-        std::memcpy(frame.memory.data() + at, picture.data() + row * 80, 80);
+    constexpr std::size_t row_bytes = machine::cga_bytes_per_row;
+    for (std::size_t row = 0; row < machine::cga_rows; ++row) {
+        std::memcpy(frame.memory.data() + machine::cga_row_start(row),
+                    picture.data() + row * row_bytes, row_bytes);
     }
     return frame;
 }

@@ -6,6 +6,7 @@
 
 #include "cprtool/encoder.h"
 #include "machine/machine.h"
+#include "picture/format.h"
 #include "picture/uncompress.h"
 #include "screen/rows.h"
 
@@ -17,6 +18,7 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using picture_format::picture_size;
 
 void decode(benchmark::State& state, const Bytes& stream) {
     machine::Machine pc{machine::Config{}};
@@ -27,13 +29,13 @@ void decode(benchmark::State& state, const Bytes& stream) {
         benchmark::DoNotOptimize(UNCOMPRESS(stream, buffer.data()));
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16'000);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture_size));
     state.SetLabel(bench_pictures::stream_label(stream.size()));
 }
 
 Bytes all_literals() {
     Bytes s{0x60, 0x80, 0x3E};
-    for (int i = 0; i < 16'000; ++i) {
+    for (std::size_t i = 0; i < picture_size; ++i) {
         s.push_back(static_cast<uint8_t>(i));
     }
     return s;
@@ -41,7 +43,7 @@ Bytes all_literals() {
 
 Bytes one_byte_runs() {
     Bytes s;
-    for (int i = 0; i < 16'000; ++i) {
+    for (std::size_t i = 0; i < picture_size; ++i) {
         s.insert(s.end(), {0x81, 0x01, static_cast<uint8_t>(i)});
     }
     return s;
@@ -95,22 +97,22 @@ void BM_UncompressFifteenBytePattern(benchmark::State& state) {
 }
 
 void BM_Memset16000(benchmark::State& state) {
-    std::vector<uint8_t> buffer(16'000);
+    std::vector<uint8_t> buffer(picture_size);
     uint8_t value = 0;
     for (auto _ : state) {
         std::memset(buffer.data(), value++, buffer.size());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16'000);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture_size));
 }
 
 void BM_Memcpy16000(benchmark::State& state) {
-    std::vector<uint8_t> from(16'000, 0x5A), to(16'000);
+    std::vector<uint8_t> from(picture_size, 0x5A), to(picture_size);
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), to.size());
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 16'000);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * picture_size));
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "cprtool/encoder.h"
 #include "cprtool/picture.h"
 #include "cprtool/stream_check.h"
+#include "machine/cga_layout.h"
 #include "machine/machine.h"
+#include "picture/format.h"
 #include "picture/load_file.h"
 #include "picture/uncompress.h"
 #include "screen/rows.h"
@@ -72,8 +74,10 @@ inline std::string check_decode(std::span<const uint8_t> file) {
     if (UNCOMPRESS(block, ones) != count) {
         return "two decodes of one stream return different counts";
     }
-    for (std::size_t gap : {std::size_t{8'000}, std::size_t{16'192}}) {
-        for (std::size_t i = gap; i < gap + 192; ++i) {
+    // Each bank's bytes past its 100 rows.
+    constexpr std::size_t bank_rows_bytes = machine::cga_rows / 2 * machine::cga_bytes_per_row;
+    for (std::size_t bank : {std::size_t{0}, machine::cga_odd_bank_offset}) {
+        for (std::size_t i = bank + bank_rows_bytes; i < bank + machine::cga_odd_bank_offset; ++i) {
             if (zeros[i] != 0x00 || ones[i] != 0xFF) {
                 return "a byte outside the picture was written: " + std::to_string(i);
             }
@@ -91,8 +95,8 @@ inline std::string check_decode(std::span<const uint8_t> file) {
     // picture in stream order; up to the checker's stop it holds what the checker read.
     std::size_t written = 0;
     bool ended = false;
-    for (std::size_t k = 0; k < cprtool::picture_size; ++k) {
-        std::size_t at = cprtool::layout_offset(k % 200) + k / 200;
+    for (std::size_t k = 0; k < picture_format::picture_size; ++k) {
+        std::size_t at = machine::cga_row_start(k % machine::cga_rows) + k / machine::cga_rows;
         bool agree = zeros[at] == ones[at];
         if (agree && ended) {
             return "picture byte " + std::to_string(k) + " written after a gap";
@@ -120,7 +124,7 @@ inline std::string check_decode(std::span<const uint8_t> file) {
 inline cprtool::Picture picture_from(std::span<const uint8_t> input) {
     std::vector<uint8_t> s;
     std::size_t at = 0;
-    while (at < input.size() && s.size() < cprtool::picture_size) {
+    while (at < input.size() && s.size() < picture_format::picture_size) {
         uint8_t b = input[at++];
         if (b < 0x80) {
             for (std::size_t n = 0; n <= b && at < input.size(); ++n) {
@@ -133,12 +137,12 @@ inline cprtool::Picture picture_from(std::span<const uint8_t> input) {
                 s.resize(period);
             }
             std::size_t from = s.size() - period;
-            for (std::size_t n = 0; n < length && s.size() < cprtool::picture_size; ++n) {
+            for (std::size_t n = 0; n < length && s.size() < picture_format::picture_size; ++n) {
                 s.push_back(s[from + n % period]);
             }
         }
     }
-    s.resize(cprtool::picture_size);
+    s.resize(picture_format::picture_size);
     return cprtool::from_stream_order(s);
 }
 
@@ -147,7 +151,7 @@ inline cprtool::Picture picture_from(std::span<const uint8_t> input) {
 inline std::string check_encode(std::span<const uint8_t> input) {
     cprtool::Picture picture = picture_from(input);
     std::vector<uint8_t> stream = cprtool::encode_picture(picture);
-    if (stream.size() > cprtool::literal_stream_size(cprtool::picture_size)) {
+    if (stream.size() > cprtool::literal_stream_size(picture_format::picture_size)) {
         return "the stream is larger than one long literal: " + std::to_string(stream.size());
     }
     cprtool::StreamReport report = cprtool::check_stream(stream);
@@ -158,11 +162,11 @@ inline std::string check_encode(std::span<const uint8_t> input) {
     machine::Bind bind(pc);
     INIT_ROWS();
     std::vector<uint8_t> buffer(picture_bytes);
-    if (UNCOMPRESS(stream, buffer.data()) != 16'000) {
+    if (UNCOMPRESS(stream, buffer.data()) != static_cast<int16_t>(picture_format::picture_size)) {
         return "the decoder does not count 16,000 bytes";
     }
-    if (cprtool::from_screen_layout(std::span<const uint8_t, cprtool::buffer_size>(
-            buffer.data(), cprtool::buffer_size)) != picture) {
+    if (cprtool::from_screen_layout(
+            std::span<const uint8_t, picture_bytes>(buffer.data(), picture_bytes)) != picture) {
         return "the stream does not decode to the picture";
     }
     return "";

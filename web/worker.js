@@ -1,7 +1,8 @@
 // Runs the show once in this worker: the pictures go into the show's directory, the show runs
 // on the virtual clock, and every changed frame and printed message goes to the page as it
-// comes. A worker runs one show: the show's tables and its random generator start afresh
-// only in a fresh instance, so the page starts a new worker for every run.
+// comes. The show starts from the program's own starting state in any instance (it resets
+// its tables and its random generator itself); the page still starts a new worker for every
+// run, because ending its worker is the only way to stop a show that is running.
 /* global createMode6 */
 importScripts("mode6.js");
 

@@ -7,8 +7,20 @@
 
 #include <utility>
 
+namespace cells_state {
+
 uint32_t random_state = 1;
 std::array<int16_t, cell_count> cell_order{};
+
+void reset() {
+    random_state = 1;
+    cell_order.fill(0);
+}
+
+} // namespace cells_state
+
+using cells_state::cell_order;
+using cells_state::random_state;
 
 namespace {
 constexpr uint32_t random_multiplier = 214'013;
@@ -37,7 +49,7 @@ std::span<int16_t> SHAPE_CELLS(int16_t shape) {
     if (shape < 0 || shape >= max_shapes) {
         return {};
     }
-    const shape_entry& entry = shape_table[static_cast<std::size_t>(shape)];
+    const shape_entry& entry = shapes_state::shape_table[static_cast<std::size_t>(shape)];
     // A product that wrapped to a negative count stands for no bytes.
     const int16_t product = static_cast<int16_t>(entry.width * entry.height);
     const int16_t n = product > 0 ? product : 0;

@@ -7,8 +7,12 @@
 
 constexpr int16_t cell_count = 8000;
 
+namespace cells_state {
 extern uint32_t random_state;
 extern std::array<int16_t, cell_count> cell_order;
+// The generator at its seed, 1, and the order not yet filled.
+void reset();
+} // namespace cells_state
 
 int16_t NEXT_RANDOM();
 void SHUFFLE_CELLS(int16_t count);

@@ -3,7 +3,6 @@
 
 #include "dissolve/cells.h"
 #include "machine/costs.h"
-#include "machine/frame.h"
 #include "machine/services.h"
 #include "screen/rows.h"
 #include "screen/shapes.h"
@@ -23,7 +22,7 @@ void FADE_IN_SHAPE(int16_t shape, std::span<const int16_t> list, int16_t delay, 
     if (data.empty()) {
         return;
     }
-    const shape_entry& entry = shape_table[static_cast<std::size_t>(shape)];
+    const shape_entry& entry = shapes_state::shape_table[static_cast<std::size_t>(shape)];
     const int16_t w = entry.width;
     const int16_t count = static_cast<int16_t>(w * entry.height);
     const int16_t column = x / 4;
@@ -37,7 +36,7 @@ void FADE_IN_SHAPE(int16_t shape, std::span<const int16_t> list, int16_t delay, 
         const bool in_shape = v >= 0 && v < count && static_cast<std::size_t>(v) < data.size();
         if (in_shape && row >= 0 && row < screen_rows && byte_column >= 0 &&
             byte_column < row_bytes) {
-            screen_row[static_cast<std::size_t>(row)][byte_column] =
+            rows_state::screen_row[static_cast<std::size_t>(row)][byte_column] =
                 data[static_cast<std::size_t>(v)];
         }
         machine::charge(machine::cost::fade_in_step + delay_cycles(delay));
@@ -46,8 +45,9 @@ void FADE_IN_SHAPE(int16_t shape, std::span<const int16_t> list, int16_t delay, 
 
 void FADE_OUT_SCREEN(int16_t delay) {
     constexpr int16_t half = cell_count; // the bottom half, 100 rows below the top
+    const auto& screen_row = rows_state::screen_row;
     for (int16_t i = 0; i < cell_count; ++i) {
-        const int16_t v = cell_order[static_cast<std::size_t>(i)];
+        const int16_t v = cells_state::cell_order[static_cast<std::size_t>(i)];
         if (v >= 0 && v < cell_count) {
             screen_row[static_cast<std::size_t>(v / row_bytes)][v % row_bytes] = 0;
             const int16_t below = static_cast<int16_t>(v + half);

@@ -213,11 +213,7 @@ std::string FrameDirectory::finish() {
                                      "left alone";
         }
         old = final_.parent_path().empty() ? fs::path(".") : final_.parent_path();
-        // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
-        old /= std::string(".")
-                   .append(final_.filename().string())
-                   .append(".old-")
-                   .append(std::to_string(::getpid()));
+        old /= "." + final_.filename().string() + ".old-" + std::to_string(::getpid());
         fs::remove_all(old, error);
         fs::rename(final_, old, error);
         if (error) {

@@ -196,14 +196,17 @@ int run_show(machine::Machine& machine, const std::function<int()>& program, hos
     }
     int status = 0;
     std::exception_ptr failure;
-    std::thread show([&] {
-        try {
-            status = machine.run(program);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        exchange.close();
-    });
+    std::thread show = [&] {
+        host::HoldStops for_the_display; // the show's thread never answers Ctrl-Z
+        return std::thread([&] {
+            try {
+                status = machine.run(program);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            exchange.close();
+        });
+    }();
     bool user_quit = false;
     try {
         user_quit = display->run(exchange);

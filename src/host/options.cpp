@@ -19,8 +19,7 @@ constexpr long long max_memory_kb = 640; // conventional memory: all a DOS progr
 constexpr long long max_scale = 16;
 
 std::string in_quotes(std::string_view value) {
-    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
-    return std::string("'").append(value).append("'");
+    return "'" + std::string(value) + "'";
 }
 
 std::optional<long long> whole_number(std::string_view text) {
@@ -312,8 +311,9 @@ Esc or Q in the window or the terminal, or Ctrl-C, ends the show early; a record
 made so far is completed.
 
 Pictures: k1.cpr and k5.cpr are read from -C DIR, else from the working directory
-if it holds either, else from the first of these that holds either:
-)";
+if it holds either, else from )";
+    text += bundled.size() == 1 ? "the bundled pictures in:\n"
+                                : "the first of these that holds either:\n";
     for (const auto& directory : bundled) {
         text += "  " + directory.string() + "\n";
     }

@@ -18,11 +18,8 @@ namespace host {
 namespace fs = std::filesystem;
 
 fs::path partial_path(const fs::path& final_path) {
-    // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
-    std::string name = std::string(".")
-                           .append(final_path.filename().string())
-                           .append(".partial-")
-                           .append(std::to_string(static_cast<long>(::getpid())));
+    std::string name = "." + final_path.filename().string() + ".partial-" +
+                       std::to_string(static_cast<long>(::getpid()));
     return final_path.parent_path() / name;
 }
 

@@ -17,7 +17,7 @@ namespace {
 
 std::string file_kind(mode_t mode) {
     if (S_ISDIR(mode)) {
-        return "is a directory";
+        return std::strerror(EISDIR);
     }
     if (S_ISFIFO(mode)) {
         return "is not a regular file (named pipe)";
@@ -74,19 +74,16 @@ fs::path executable_directory(const char* argv0) {
 }
 
 std::vector<fs::path> bundled_directories(const fs::path& executable) {
-    std::vector<fs::path> candidates;
-    if (!executable.empty()) {
-        candidates.push_back((executable / ".." / "share" / "mode6").lexically_normal());
+    if (executable.empty()) {
+        return {MODE6_INSTALL_PICTURES};
     }
-    candidates.emplace_back(MODE6_INSTALL_PICTURES);
-    candidates.emplace_back(MODE6_SOURCE_PICTURES);
-    std::vector<fs::path> unique;
-    for (const auto& candidate : candidates) {
-        if (std::find(unique.begin(), unique.end(), candidate) == unique.end()) {
-            unique.push_back(candidate);
-        }
+    // A binary still in its build tree plays the pictures of the source tree it was built
+    // from; an installed one only its own, found from where it is so that a prefix may move.
+    std::error_code error;
+    if (fs::equivalent(executable, MODE6_BUILD_TREE, error)) {
+        return {MODE6_SOURCE_PICTURES};
     }
-    return unique;
+    return {(executable / MODE6_PICTURES_FROM_BINARY).lexically_normal()};
 }
 
 bool holds_pictures(const fs::path& directory) {

@@ -16,8 +16,9 @@ constexpr std::array<std::string_view, 2> picture_names{"k1.cpr", "k5.cpr"};
 // neither says.
 std::filesystem::path executable_directory(const char* argv0);
 
-// The directories of the bundled pictures, in the order they are looked at: beside the
-// executable after an install, the configured install directory, the source tree.
+// The directories of the bundled pictures, in the order they are looked at: for a binary in
+// its build tree the source tree's, else the installed ones beside the executable (the
+// configured install directory when the executable's is not known).
 std::vector<std::filesystem::path> bundled_directories(const std::filesystem::path& executable);
 
 // Whether `directory` holds k1.cpr or k5.cpr (of any kind: a warning says what is wrong).

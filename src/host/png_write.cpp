@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace host {
@@ -114,6 +115,34 @@ std::string write_png(const std::filesystem::path& path, const IndexedImage& ima
             return path.string() + ": " + std::strerror(write_errno);
         }
         return path.string() + ": " + (error.text[0] ? error.text : "cannot write the PNG");
+    }
+    return {};
+}
+
+std::string png_bytes(const IndexedImage& image, std::vector<uint8_t>& bytes,
+                      std::optional<PixelAspect> aspect) {
+    if (std::string problem = check(image); !problem.empty()) {
+        return problem;
+    }
+    char* data = nullptr;
+    std::size_t size = 0;
+    std::FILE* file = ::open_memstream(&data, &size);
+    if (file == nullptr) {
+        return std::strerror(errno);
+    }
+    std::vector<png_color> palette;
+    for (const Rgb& colour : image.palette) {
+        palette.push_back(png_color{colour.r, colour.g, colour.b});
+    }
+    PngError error;
+    bool written = write_rows(file, image, palette, aspect, error);
+    bool closed = std::fclose(file) == 0; // data and size are final only now
+    if (written && closed) {
+        bytes.assign(data, data + size);
+    }
+    std::free(data);
+    if (!written || !closed) {
+        return error.text[0] ? error.text : "out of memory";
     }
     return {};
 }

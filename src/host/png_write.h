@@ -32,4 +32,9 @@ struct PixelAspect {
 std::string write_png(const std::filesystem::path& path, const IndexedImage& image,
                       std::optional<PixelAspect> aspect = std::nullopt);
 
+// The same PNG file in memory, for standard output; an error text (naming no file), or
+// empty.
+std::string png_bytes(const IndexedImage& image, std::vector<uint8_t>& bytes,
+                      std::optional<PixelAspect> aspect = std::nullopt);
+
 } // namespace host

@@ -39,7 +39,6 @@ constexpr uint8_t blink_enable = 0x20; // mode control: attribute bit 7 blinks
 constexpr int cell_height = 8;
 constexpr int text_columns_wide = 80;
 constexpr int text_rows = 25;
-constexpr std::size_t graphics_row_bytes = 80;
 
 Rgb phosphor(Monitor monitor) {
     switch (monitor) {
@@ -82,17 +81,11 @@ std::vector<Rgb> mda_palette(Monitor monitor) {
     return palette;
 }
 
-// Where a graphics row starts in display memory: even rows in the first bank, odd in the second.
-std::size_t graphics_row_start(int row) {
-    return static_cast<std::size_t>(row / 2) * graphics_row_bytes +
-           (row % 2 != 0 ? machine::cga_odd_bank_offset : 0);
-}
-
 void draw_graphics(const machine::Frame& frame, IndexedImage& image) {
     for (int row = 0; row < frame_height; ++row) {
-        std::size_t offset = graphics_row_start(row);
+        std::size_t offset = machine::cga_row_start(static_cast<std::size_t>(row));
         uint8_t* out = &image.pixels[static_cast<std::size_t>(row) * frame_width];
-        for (std::size_t byte = 0; byte < graphics_row_bytes; ++byte) {
+        for (std::size_t byte = 0; byte < machine::cga_bytes_per_row; ++byte) {
             uint8_t bits = frame.memory[offset + byte];
             for (int bit = 0; bit < 8; ++bit) {
                 *out++ = static_cast<uint8_t>((bits >> (7 - bit)) & 1); // MSB leftmost
@@ -114,9 +107,9 @@ void draw_four_colour(const machine::Frame& frame, Monitor monitor, IndexedImage
         image.palette.push_back(monitor_colour(colour | (intense ? 8 : 0), monitor));
     }
     for (int row = 0; row < frame_height; ++row) {
-        std::size_t offset = graphics_row_start(row);
+        std::size_t offset = machine::cga_row_start(static_cast<std::size_t>(row));
         uint8_t* out = &image.pixels[static_cast<std::size_t>(row) * frame_width];
-        for (std::size_t byte = 0; byte < graphics_row_bytes; ++byte) {
+        for (std::size_t byte = 0; byte < machine::cga_bytes_per_row; ++byte) {
             uint8_t bits = frame.memory[offset + byte];
             for (int pixel = 0; pixel < 4; ++pixel) {
                 uint8_t index = static_cast<uint8_t>((bits >> (6 - 2 * pixel)) & 3);

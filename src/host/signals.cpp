@@ -1,4 +1,5 @@
-// Catching SIGINT, SIGTERM and SIGHUP: the handler only stores to atomics.
+// Catching SIGINT, SIGTERM and SIGHUP: the handler only stores to atomics. Holding SIGTSTP
+// off a thread.
 #include "signals.h"
 
 #include <atomic>
@@ -86,6 +87,17 @@ void release_quit_signals() {
 
 int quit_signal_status() {
     return quit_status.load(std::memory_order_relaxed);
+}
+
+HoldStops::HoldStops() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &stop, &before_);
+}
+
+HoldStops::~HoldStops() {
+    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 }
 
 } // namespace host

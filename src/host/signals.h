@@ -1,7 +1,10 @@
-// SIGINT, SIGTERM and SIGHUP as a quit request to the running machine.
+// SIGINT, SIGTERM and SIGHUP as a quit request to the running machine; Ctrl-Z kept on the
+// display's thread.
 #pragma once
 
 #include "machine/machine.h"
+
+#include <signal.h>
 
 namespace host {
 
@@ -21,5 +24,19 @@ void release_quit_signals();
 
 // The status a caught signal asks for (130, 143, 129), or -1 when none came.
 int quit_signal_status();
+
+// Ctrl-Z (SIGTSTP) belongs to the thread that runs the display, which gives the terminal back
+// between two of its writes. While one of these lives, the calling thread holds SIGTSTP back;
+// a thread started meanwhile keeps it held for good.
+class HoldStops {
+  public:
+    HoldStops();
+    ~HoldStops();
+    HoldStops(const HoldStops&) = delete;
+    HoldStops& operator=(const HoldStops&) = delete;
+
+  private:
+    sigset_t before_{};
+};
 
 } // namespace host

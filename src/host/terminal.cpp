@@ -7,6 +7,7 @@
 #include "display.h"
 #include "scale.h"
 #include "screenshot.h"
+#include "signals.h"
 
 #include <chafa.h>
 
@@ -63,6 +64,7 @@ constexpr std::array fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIG
 std::array<struct sigaction, fatal_signals.size()> previous_fatal{};
 struct sigaction previous_winch {};
 struct sigaction previous_stop {};
+struct sigaction previous_continue {};
 
 void write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -103,40 +105,124 @@ void on_stop(int);
 void catch_stop() {
     struct sigaction stop {};
     stop.sa_handler = on_stop;
+    // Giving the terminal back may come after the shell took it: that must not stop the show
+    // with SIGTTOU inside the handler, or it would stop a second time once resumed.
     sigemptyset(&stop.sa_mask);
+    sigaddset(&stop.sa_mask, SIGTTOU);
+    sigaddset(&stop.sa_mask, SIGTTIN);
     stop.sa_flags = SA_RESTART;
     ::sigaction(SIGTSTP, &stop, nullptr);
 }
 
-// Ctrl-Z: the shell gets its terminal back while the show is stopped, and the show takes it
-// again, drawn afresh, when it goes on.
-void on_stop(int) {
-    int saved_errno = errno;
-    bool taken = terminal_taken.load();
-    bool input = input_changed.load();
-    restore_terminal();
-    // Stop now with the default action: SIGTSTP is blocked while its handler runs, and a
-    // stop left pending would be taken by the handler again once it is back in place. In an
-    // orphaned process group the kernel discards the stop and the show simply goes on.
+// Counts the times the process was told to go on, so that a stop can tell whether the shell
+// resumed its job before the show had stopped.
+std::atomic<uint32_t> continued{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free);
+
+void on_continue(int) {
+    continued.fetch_add(1);
+}
+
+bool same_settings(const struct termios& a, const struct termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// The user's settings back, unless the shell already set its own: a job-control shell takes
+// the terminal as soon as the rest of the job has stopped, which may be before this.
+void give_back_input() {
+    if (!input_changed.exchange(false)) {
+        return;
+    }
+    struct termios now {};
+    if (::tcgetpgrp(STDIN_FILENO) == ::getpgrp() ||
+        (::tcgetattr(STDIN_FILENO, &now) == 0 && same_settings(now, raw_input))) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_input);
+    }
+}
+
+// What a stop gave back, to be taken again when the show goes on.
+struct GivenBack {
+    bool screen = false;
+    bool input = false;
+};
+
+GivenBack give_back() {
+    GivenBack given{terminal_taken.load(), input_changed.load()};
+    // The settings first: once the screen is back the user may already type `fg`.
+    give_back_input();
+    if (terminal_taken.exchange(false)) {
+        write_all(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
+    }
+    return given;
+}
+
+// Stops this process, or its whole job with `job`, unless the shell resumed the job after
+// `continues` was read: a stop after that would never be seen by a parent that waits only for
+// an exit (`sh -c`), and the job would hang. SIGTSTP is held back on this thread. The stop is
+// made pending, then let through: a SIGCONT that comes before it is let through discards it,
+// one that came earlier is counted. In an orphaned process group the kernel discards the
+// stop and the show simply goes on.
+void stop_unless_resumed(uint32_t continues, bool job) {
     ::signal(SIGTSTP, SIG_DFL);
-    sigset_t stop_only;
-    sigemptyset(&stop_only);
-    sigaddset(&stop_only, SIGTSTP);
-    ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
-    ::raise(SIGTSTP);
-    ::sigprocmask(SIG_BLOCK, &stop_only, nullptr);
-    // Here again after SIGCONT.
+    if (job) {
+        ::kill(0, SIGTSTP);
+    } else {
+        ::raise(SIGTSTP);
+    }
+    if (continued.load() != continues) {
+        ::signal(SIGTSTP, SIG_IGN); // discards the pending stop
+    } else {
+        sigset_t stop_only;
+        sigemptyset(&stop_only);
+        sigaddset(&stop_only, SIGTSTP);
+        ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
+        ::sigprocmask(SIG_BLOCK, &stop_only, nullptr);
+    }
     catch_stop();
-    if (input) {
+}
+
+// After SIGCONT. Taking the terminal from the background (`bg`) stops the job with SIGTTOU as
+// for any program that sets the terminal, until `fg`.
+void take_again(GivenBack given) {
+    sigset_t tty_signals;
+    sigemptyset(&tty_signals);
+    sigaddset(&tty_signals, SIGTTOU);
+    sigaddset(&tty_signals, SIGTTIN);
+    ::sigprocmask(SIG_UNBLOCK, &tty_signals, nullptr);
+    if (given.input) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_input);
         input_changed.store(true);
     }
-    if (taken) {
+    if (given.screen) {
         write_all(STDOUT_FILENO, take_sequence.data(), take_sequence.size());
         terminal_taken.store(true);
         resized.store(true);
     }
+}
+
+// A stop sent by the terminal (when the show does not read its keys) or by another program:
+// the shell gets its terminal back while the show is stopped, and the show takes it again,
+// drawn afresh, when it goes on. The rest of the job is stopped already; the show stops
+// itself alone.
+void on_stop(int) {
+    int saved_errno = errno;
+    uint32_t continues = continued.load();
+    GivenBack given = give_back();
+    stop_unless_resumed(continues, false);
+    take_again(given);
     errno = saved_errno;
+}
+
+// Ctrl-Z read as a key while the show has the keyboard: the terminal is given back while the
+// show still holds it, before the shell knows of the stop and writes its prompt, then the whole
+// job stops as the terminal would have stopped it.
+void suspend_job() {
+    HoldStops held;
+    uint32_t continues = continued.load();
+    GivenBack given = give_back();
+    stop_unless_resumed(continues, true);
+    take_again(given);
 }
 
 void install_safety_net() {
@@ -154,6 +240,11 @@ void install_safety_net() {
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &winch, &previous_winch);
+    struct sigaction resume {};
+    resume.sa_handler = on_continue;
+    sigemptyset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    ::sigaction(SIGCONT, &resume, &previous_continue);
     ::sigaction(SIGTSTP, nullptr, &previous_stop);
     catch_stop();
 }
@@ -164,6 +255,7 @@ void remove_safety_net() {
     }
     ::sigaction(SIGWINCH, &previous_winch, nullptr);
     ::sigaction(SIGTSTP, &previous_stop, nullptr);
+    ::sigaction(SIGCONT, &previous_continue, nullptr);
 }
 
 // The graphics the terminal has: MODE6_TERMINAL_GRAPHICS (symbols, sixels, kitty, iterm2)
@@ -259,6 +351,12 @@ class Terminal : public Display {
             raw_input.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
             raw_input.c_cc[VMIN] = 0;
             raw_input.c_cc[VTIME] = 0;
+            // The suspend key comes as a key, so that the show gives the terminal back before
+            // the job stops.
+            if ((saved_input.c_lflag & ISIG) != 0 && saved_input.c_cc[VSUSP] != _POSIX_VDISABLE) {
+                suspend_key_ = static_cast<char>(saved_input.c_cc[VSUSP]);
+                raw_input.c_cc[VSUSP] = _POSIX_VDISABLE;
+            }
             input_changed.store(true);
             ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_input);
             read_keys_ = true;
@@ -328,12 +426,15 @@ class Terminal : public Display {
     }
 
   private:
+    // Whole: Ctrl-Z waits for the end of a picture rather than give the terminal back in the
+    // middle of an escape sequence and finish the picture on the shell's screen.
     void flush() {
+        HoldStops whole;
         write_all(STDOUT_FILENO, out_.data(), out_.size());
         out_.clear();
     }
 
-    // Reads what keys came: true for Esc or Q; F12 saves a screenshot.
+    // Reads what keys came: true for Esc or Q; F12 saves a screenshot, Ctrl-Z suspends.
     bool keys() {
         struct pollfd in {
             STDIN_FILENO, POLLIN, 0
@@ -347,6 +448,10 @@ class Terminal : public Display {
             return false;
         }
         std::string_view keys(bytes, static_cast<std::size_t>(got));
+        if (suspend_key_ && keys.find(*suspend_key_) != std::string_view::npos) {
+            suspend_job();
+            return false;
+        }
         if (keys == "\x1b") { // Esc alone, not the start of a key's sequence
             return true;
         }
@@ -446,6 +551,7 @@ class Terminal : public Display {
     std::vector<uint8_t> rgb_;
     bool taken_ = false;
     bool read_keys_ = false;
+    std::optional<char> suspend_key_; // the terminal's, while the show reads the keys
     ChafaTermInfo* info_ = nullptr;
     ChafaSymbolMap* symbols_ = nullptr;
     ChafaCanvas* canvas_ = nullptr;

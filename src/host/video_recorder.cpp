@@ -141,10 +141,7 @@ std::string check_ffmpeg(const std::string& program, std::string_view encoder) {
     } else if (*status != 0) {
         error = "ffmpeg is needed to record video and does not run (" + program + ": exit status " +
                 std::to_string(*status) + ")";
-    } else if (read_all(out).find(std::string(" ").append(encoder).append(" ")) ==
-               std::string::npos) {
-        // The name between spaces is built by appending: GCC 12 at -O3 warns falsely
-        // (-Wrestrict) on "literal" + std::string.
+    } else if (read_all(out).find(" " + std::string(encoder) + " ") == std::string::npos) {
         error = "this ffmpeg has no " + std::string(encoder) + " encoder: " + program;
     }
     ::close(out);

@@ -1,15 +1,13 @@
 // What the machine shows the host: one refresh of the adapter as a value.
 #pragma once
 
+#include "cga_layout.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
 namespace machine {
-
-constexpr std::size_t display_bytes = 16'384;
-constexpr uint16_t cga_segment = 0xB800;
-constexpr std::size_t cga_odd_bank_offset = 0x2000;
 
 // BIOS video modes the machine knows.
 constexpr uint8_t mode_text_80x25_colour = 3;

@@ -45,6 +45,13 @@ class Video;
 class Interrupts;
 class Files;
 
+// Runs one program at a time and keeps its time. The program's time passes only inside a
+// charge (charge, charge_idle, and the services that charge for their own work): that is
+// where the timer ticks that fall due are raised (the program's tick hook runs there too),
+// where the refreshes that fall due are published, and where a quit request ends the
+// program. Between two charges the program runs alone, as the PC's did between two
+// interrupts. The one refresh outside a charge is the last, which run publishes once the
+// program has ended.
 class Machine {
   public:
     explicit Machine(Config config);

@@ -1,6 +1,7 @@
 // The display adapter and the two BIOS functions and four library operations over it.
 #include "video.h"
 
+#include "cga_layout.h"
 #include "machine.h"
 
 #include <algorithm>
@@ -88,8 +89,8 @@ void Video::get_config(VideoConfig& config) const {
     config.adapter = mda_ ? adapter_mda : adapter_cga;
     config.mode = library_mode_ >= 0 ? library_mode_ : mode_;
     if (library_mode_ == mode_graphics_640x200) {
-        config.x_pixels = 640;
-        config.y_pixels = 200;
+        config.x_pixels = static_cast<int16_t>(cga_pixels_per_row);
+        config.y_pixels = static_cast<int16_t>(cga_rows);
         config.colours = 2;
         config.bits_per_pixel = 1;
     }
@@ -107,8 +108,8 @@ int16_t Video::select_mode(int16_t mode) {
     if (mode == mode_graphics_640x200) {
         clip_left_ = 0;
         clip_top_ = 0;
-        clip_right_ = 639;
-        clip_bottom_ = 199;
+        clip_right_ = static_cast<int16_t>(cga_pixels_per_row - 1);
+        clip_bottom_ = static_cast<int16_t>(cga_rows - 1);
     } else {
         clip_right_ = clip_bottom_ = -1;
     }
@@ -126,8 +127,8 @@ int16_t Video::plot(int16_t x, int16_t y) {
         y < clip_top_ || y > clip_bottom_) {
         return -1;
     }
-    std::size_t offset = static_cast<std::size_t>(y / 2) * 80 + (y % 2 ? cga_odd_bank_offset : 0) +
-                         static_cast<std::size_t>(x / 8);
+    std::size_t offset =
+        cga_row_start(static_cast<std::size_t>(y)) + static_cast<std::size_t>(x / 8);
     uint8_t mask = static_cast<uint8_t>(0x80 >> (x % 8));
     int16_t previous = (memory_[offset] & mask) ? 1 : 0;
     if (colour_ == 0) {

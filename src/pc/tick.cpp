@@ -3,9 +3,23 @@
 
 #include "machine/costs.h"
 
+namespace tick_state {
+
 int16_t tick_installed = 0;
 std::atomic<int16_t> tick_flag{0};
 machine::InterruptRoutine old_tick_vector = nullptr;
+
+void reset() {
+    tick_installed = 0;
+    tick_flag.store(0, std::memory_order_relaxed);
+    old_tick_vector = nullptr;
+}
+
+} // namespace tick_state
+
+using tick_state::old_tick_vector;
+using tick_state::tick_flag;
+using tick_state::tick_installed;
 
 void TICK_HANDLER() {
     tick_flag.store(1, std::memory_order_relaxed);

@@ -14,25 +14,28 @@
 
 #include "machine/costs.h"
 #include "machine/services.h"
+#include "picture/format.h"
 
 #include <algorithm>
 #include <cstddef>
 
+namespace decode_state {
+
 std::array<uint8_t*, screen_rows> decode_row{};
+
+void reset() {
+    decode_row.fill(nullptr);
+}
+
+} // namespace decode_state
+
+using decode_state::decode_row;
+using namespace picture_format;
 
 namespace {
 
-constexpr uint8_t kind_mask = 0xE0;
-constexpr uint8_t op_end = 0x00;
-constexpr uint8_t op_illegal_low = 0x20;
-constexpr uint8_t op_literal = 0x40;
-constexpr uint8_t op_long_literal = 0x60;
-constexpr uint8_t op_run = 0x80;
-constexpr uint8_t op_long_run = 0xA0;
-constexpr uint8_t op_short_literal = 0xC0;
-constexpr uint8_t op_illegal_high = 0xE0;
-constexpr uint8_t short_literal_mask = 0x1F;
-constexpr uint8_t pattern_mask = 0x0F;
+// The running count is 16 bits wide, so the picture's size is too.
+constexpr int16_t picture_total = static_cast<int16_t>(picture_size);
 
 // Where the next byte goes, and how many picture bytes are left from there to the end of
 // byte column 79.
@@ -91,7 +94,7 @@ int16_t UNCOMPRESS(std::span<const uint8_t> source, uint8_t* buffer) {
     }
     machine::charge(machine::cost::uncompress_call);
     for (int16_t r = 0; r < screen_rows; ++r) {
-        decode_row[r] = buffer + row_offset[r];
+        decode_row[r] = buffer + rows_state::row_offset[r];
     }
 
     int16_t count = 0;

@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <span>
 
-constexpr int16_t picture_total = 16'000;
-
+namespace decode_state {
+// Where each row of the picture buffer being decoded starts.
 extern std::array<uint8_t*, screen_rows> decode_row;
+// No buffer being decoded.
+void reset();
+} // namespace decode_state
 
-// Decodes `source` into the picture buffer `buffer` (16,392 bytes, screen layout) and
+// Decodes `source` into the picture buffer `buffer` (picture_bytes, screen layout) and
 // returns the running count. Never reads past the end of `source`; a null buffer or an
 // empty source decodes nothing.
 int16_t UNCOMPRESS(std::span<const uint8_t> source, uint8_t* buffer);

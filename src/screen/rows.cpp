@@ -5,19 +5,26 @@
 #include "machine/services.h"
 #include "screen/shapes.h"
 
+namespace rows_state {
+
 std::array<int32_t, screen_rows> row_offset{};
 std::array<uint8_t*, screen_rows> screen_row{};
+
+void reset() {
+    row_offset.fill(0);
+    screen_row.fill(nullptr);
+}
+
+} // namespace rows_state
 
 void INIT_ROWS() {
     uint8_t* display = machine::display_memory();
     for (int16_t r = 0; r < screen_rows; ++r) {
-        int32_t offset = (r / 2) * row_bytes;
-        if (r % 2 != 0) {
-            offset += odd_bank;
-        }
-        row_offset[r] = offset;
-        screen_row[r] = display + offset;
+        const auto offset =
+            static_cast<int32_t>(machine::cga_row_start(static_cast<std::size_t>(r)));
+        rows_state::row_offset[r] = offset;
+        rows_state::screen_row[r] = display + offset;
     }
     machine::charge(machine::cost::init_rows);
-    shape_count = 0;
+    shapes_state::shape_count = 0;
 }

@@ -1,16 +1,28 @@
 // The shape table: rectangles cut out of a surface into heap blocks and drawn back.
 #include "shapes.h"
 
+#include "machine/cga_layout.h"
 #include "machine/costs.h"
-#include "machine/frame.h"
 #include "machine/services.h"
 #include "pc/tick.h"
 #include "screen/rows.h"
 
 #include <algorithm>
 
+namespace shapes_state {
+
 std::array<shape_entry, max_shapes> shape_table{};
 int16_t shape_count = 0;
+
+void reset() {
+    shape_table.fill(shape_entry{});
+    shape_count = 0;
+}
+
+} // namespace shapes_state
+
+using shapes_state::shape_count;
+using shapes_state::shape_table;
 
 namespace {
 
@@ -24,7 +36,8 @@ uint16_t block_bytes_of(int16_t width, int16_t height) {
 
 // The row's offset within a surface, or -1 for a row the screen does not have.
 int32_t offset_of_row(int32_t row) {
-    return row >= 0 && row < screen_rows ? row_offset[static_cast<std::size_t>(row)] : -1;
+    return row >= 0 && row < screen_rows ? rows_state::row_offset[static_cast<std::size_t>(row)]
+                                         : -1;
 }
 
 uint32_t count_of(int16_t n) {

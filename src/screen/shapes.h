@@ -13,8 +13,12 @@ struct shape_entry {
     int16_t width;
 };
 
+namespace shapes_state {
 extern std::array<shape_entry, max_shapes> shape_table;
 extern int16_t shape_count;
+// An empty table. The blocks of a table left by a previous show went with its heap.
+void reset();
+} // namespace shapes_state
 
 // Cuts width bytes by height rows at row y, byte column x / 4 of `source` into a new shape.
 // A null source (a picture buffer that could not be had) gives a blank shape. Ends the

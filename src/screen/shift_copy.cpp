@@ -1,8 +1,8 @@
 // The shifted copy: a rectangle of whole bytes moved right by 0 to 3 x units on the way.
 #include "shift_copy.h"
 
+#include "machine/cga_layout.h"
 #include "machine/costs.h"
-#include "machine/frame.h"
 #include "machine/services.h"
 
 #include <array>
@@ -13,11 +13,12 @@ namespace {
 // Offsets are 16-bit within a surface. Within the callers' limits every line and edge
 // byte lies inside the screen's 16,384 bytes; a byte past them (arguments beyond their
 // limits) is read as 0 and never written.
-constexpr uint16_t surface_bytes = 16'384;
-constexpr uint16_t line_step = 80;
+constexpr uint16_t surface_bytes = machine::display_bytes;
+constexpr uint16_t line_step = machine::cga_bytes_per_row;
 // From an even row to the row below it, and from an odd one (-8,112 modulo 65,536).
-constexpr uint16_t even_to_odd = 8'192;
-constexpr uint16_t odd_to_even = 0xE050;
+constexpr uint16_t even_to_odd = machine::cga_odd_bank_offset;
+constexpr uint16_t odd_to_even =
+    static_cast<uint16_t>(machine::cga_bytes_per_row - machine::cga_odd_bank_offset);
 
 struct lines_start {
     uint16_t start;   // line 0
@@ -32,8 +33,12 @@ lines_start START_OF(bool screen_layout, int16_t x, int16_t y, int16_t width) {
     if (!screen_layout) {
         return {0, static_cast<uint16_t>(width)};
     }
-    const uint16_t start =
-        static_cast<uint16_t>((y / 2) * line_step + even_to_odd * (y % 2) + x / 4);
+    // The PC's division truncates toward zero: a row above the screen starts as far
+    // before offset 0 as the row it mirrors starts after it.
+    const int32_t row_start =
+        y < 0 ? -static_cast<int32_t>(machine::cga_row_start(static_cast<std::size_t>(-y)))
+              : static_cast<int32_t>(machine::cga_row_start(static_cast<std::size_t>(y)));
+    const uint16_t start = static_cast<uint16_t>(row_start + x / 4);
     return {start, y % 2 == 0 ? even_to_odd : odd_to_even};
 }
 

@@ -76,12 +76,6 @@ constexpr std::array<animation_frame, 5> animation{{
 constexpr uint16_t pause_ticks = 100;
 constexpr int16_t fade_out_delay = 0;
 
-uint8_t* picture_1 = nullptr;
-uint8_t* picture_2 = nullptr;
-file_block file_block_1;
-file_block file_block_2;
-std::span<int16_t> title_cells;
-
 void tile_band(int16_t tile, int16_t y, bool left_to_right) {
     for (int16_t i = 0; i <= tile_last_x / tile_step_x; ++i) {
         int16_t x = left_to_right ? i * tile_step_x : tile_last_x - i * tile_step_x;
@@ -90,6 +84,26 @@ void tile_band(int16_t tile, int16_t y, bool left_to_right) {
 }
 
 } // namespace
+
+namespace script_state {
+
+uint8_t* picture_1 = nullptr;
+uint8_t* picture_2 = nullptr;
+file_block file_block_1;
+file_block file_block_2;
+std::span<int16_t> title_cells;
+
+void reset() {
+    picture_1 = nullptr;
+    picture_2 = nullptr;
+    file_block_1 = file_block{};
+    file_block_2 = file_block{};
+    title_cells = {};
+}
+
+} // namespace script_state
+
+using namespace script_state;
 
 void SHOW_SCRIPT() {
     // Preparation. No result is tested: a missing picture leaves its buffer as it came.

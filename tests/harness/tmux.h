@@ -3,6 +3,7 @@
 #pragma once
 
 #include "harness/process.h"
+#include "harness/procfs.h"
 #include "harness/recording.h"
 
 #include <string>
@@ -17,11 +18,18 @@ class Tmux {
         socket_ = "mode6-test-" + std::to_string(::getpid()) + "-" + std::to_string(++count_);
         spit(dir / "tmux.conf", "set -g default-terminal tmux-256color\n");
         Ended started = tmux({"new-session", "-d", "-s", "show", "-x", std::to_string(columns),
-                              "-y", std::to_string(rows), command});
+                              "-y", std::to_string(rows), "-c", dir.string(), command});
         ok_ = started.status == 0;
         error_ = started.err;
     }
-    ~Tmux() { tmux({"kill-server"}); }
+    // Whatever the pane still runs is ended first: a program stopped or stuck there would
+    // outlive the server.
+    ~Tmux() {
+        if (pid_t pane = std::atoi(value("#{pane_pid}").c_str()); pane > 0) {
+            kill_descendants(pane);
+        }
+        tmux({"kill-server"});
+    }
     Tmux(const Tmux&) = delete;
     Tmux& operator=(const Tmux&) = delete;
 
@@ -44,6 +52,13 @@ class Tmux {
             out.pop_back();
         }
         return out;
+    }
+
+    // Keys typed at the pane, in tmux's names ("C-z", "Enter") or as text.
+    void keys(std::vector<std::string> keys) const {
+        std::vector<std::string> args{"send-keys", "-t", "show"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        tmux(args);
     }
 
     // The pane's lines as they stand.

@@ -82,8 +82,9 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
     frames.push_back(graphics_frame(2)); // kept: mode
     frames.push_back(graphics_frame(3)); // same
     frames.push_back(graphics_frame(4));
-    frames.back().memory[0x2000 + 80 * 99 + 79] = 0x01; // kept: one bit, the last byte shown
-    again(5);                                           // same
+    frames.back().memory[machine::cga_row_start(199) + 79] =
+        0x01; // kept: one bit, the last byte shown
+    again(5); // same
     again(6);
     frames.back().colour_select = 0x1F; // kept: colours
     again(7);
@@ -123,7 +124,7 @@ TEST_F(FrameDirectory, PngsArePaletteImagesWithThePixelShape) {
     machine::Frame graphics = graphics_frame(0);
     graphics.colour_select = 0x3A; // light green
     graphics.memory[0] = 0x80;
-    graphics.memory[0x2000 + 1] = 0x01;
+    graphics.memory[machine::cga_row_start(1) + 1] = 0x01;
     rec->frame(graphics);
     rec->frame(text_frame(1));
     ASSERT_EQ(rec->finish(), "");

@@ -27,9 +27,8 @@ machine::Frame graphics_frame(uint64_t number) {
 }
 
 void set_byte(machine::Frame& frame, int row, int column, uint8_t value) {
-    std::size_t offset = static_cast<std::size_t>(row / 2) * 80 +
-                         (row % 2 ? machine::cga_odd_bank_offset : 0) +
-                         static_cast<std::size_t>(column);
+    std::size_t offset =
+        machine::cga_row_start(static_cast<std::size_t>(row)) + static_cast<std::size_t>(column);
     frame.memory[offset] = value;
 }
 

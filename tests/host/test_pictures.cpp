@@ -48,11 +48,11 @@ TEST_F(Pictures, WithNoPicturesAnywhereTheWorkingDirectoryStays) {
     EXPECT_EQ(host::choose_directory(working, {root_ / "missing", directory("empty")}), working);
 }
 
-TEST_F(Pictures, BundledDirectoriesStartBesideTheExecutable) {
-    auto bundled = host::bundled_directories("/opt/mode6/bin");
-    ASSERT_GE(bundled.size(), 2u);
-    EXPECT_EQ(bundled.front(), fs::path("/opt/mode6/share/mode6"));
-    EXPECT_EQ(bundled.back(), fs::path(MODE6_SOURCE_DIR) / "art");
+TEST_F(Pictures, AnInstalledBinaryLooksBesideItselfAndABuiltOneInTheSourceTree) {
+    EXPECT_EQ(host::bundled_directories("/opt/mode6/bin"),
+              std::vector<fs::path>{"/opt/mode6/share/mode6"});
+    EXPECT_EQ(host::bundled_directories(fs::path(MODE6_BUILD_DIR) / "."),
+              std::vector<fs::path>{fs::path(MODE6_SOURCE_DIR) / "art"});
 }
 
 TEST_F(Pictures, EachProblemIsNamedWithItsReason) {
@@ -64,7 +64,7 @@ TEST_F(Pictures, EachProblemIsNamedWithItsReason) {
     file(dir / "k1.cpr");
     fs::create_directory(dir / "k5.cpr");
     EXPECT_EQ(host::picture_problems(dir),
-              (std::vector<std::string>{(dir / "k5.cpr").string() + ": is a directory"}));
+              (std::vector<std::string>{(dir / "k5.cpr").string() + ": Is a directory"}));
     fs::remove(dir / "k5.cpr");
     ASSERT_EQ(::mkfifo((dir / "k5.cpr").c_str(), 0600), 0);
     EXPECT_EQ(host::picture_problems(dir),

@@ -71,11 +71,13 @@ TEST(Render, EachBitLandsOnItsPixel) {
         uint8_t bits;
         int x, y;
     };
-    // Rows alternate between the banks; within a byte the top bit is leftmost.
+    auto at = [](std::size_t row, std::size_t byte) { return machine::cga_row_start(row) + byte; };
+    // Within a byte the top bit is leftmost.
     for (Case c :
-         {Case{0, 0x80, 0, 0}, Case{0, 0x01, 7, 0}, Case{1, 0x40, 9, 0}, Case{0x2000, 0x80, 0, 1},
-          Case{80, 0x20, 2, 2}, Case{0x2000 + 80, 0x10, 3, 3}, Case{79, 0x01, 639, 0},
-          Case{99 * 80, 0x80, 0, 198}, Case{0x2000 + 99 * 80 + 79, 0x01, 639, 199}}) {
+         {Case{at(0, 0), 0x80, 0, 0}, Case{at(0, 0), 0x01, 7, 0}, Case{at(0, 1), 0x40, 9, 0},
+          Case{at(1, 0), 0x80, 0, 1}, Case{at(2, 0), 0x20, 2, 2}, Case{at(3, 0), 0x10, 3, 3},
+          Case{at(0, 79), 0x01, 639, 0}, Case{at(198, 0), 0x80, 0, 198},
+          Case{at(199, 79), 0x01, 639, 199}}) {
         machine::Frame frame = mode6_frame();
         frame.memory[c.offset] = c.bits;
         host::IndexedImage image = host::frame_image(frame, Monitor::colour);
@@ -93,11 +95,12 @@ TEST(Render, EachBitLandsOnItsPixel) {
 
 TEST(Render, BytesBetweenTheBanksAreNotShown) {
     machine::Frame frame = mode6_frame();
-    for (std::size_t gap = 8000; gap < 0x2000; ++gap) {
-        frame.memory[gap] = 0xFF;
-    }
-    for (std::size_t gap = 0x2000 + 8000; gap < machine::display_bytes; ++gap) {
-        frame.memory[gap] = 0xFF;
+    constexpr std::size_t bank_rows_bytes = machine::cga_rows / 2 * machine::cga_bytes_per_row;
+    for (std::size_t bank : {std::size_t{0}, machine::cga_odd_bank_offset}) {
+        for (std::size_t gap = bank + bank_rows_bytes; gap < bank + machine::cga_odd_bank_offset;
+             ++gap) {
+            frame.memory[gap] = 0xFF;
+        }
     }
     host::IndexedImage image = host::frame_image(frame, Monitor::colour);
     for (uint8_t p : image.pixels) {

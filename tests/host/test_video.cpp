@@ -37,10 +37,10 @@ std::vector<machine::Frame> clip() {
         frame.number = n;
         frame.seconds = static_cast<double>(n) / refresh_hz;
         if (n == 7) {
-            std::fill_n(frame.memory.begin() + 80 * 10, 80, uint8_t{0xF0});
+            std::fill_n(frame.memory.begin() + machine::cga_row_start(20), 80, uint8_t{0xF0});
         }
         if (n == 20) {
-            frame.memory[0x2000 + 5] = 0x81;
+            frame.memory[machine::cga_row_start(1) + 5] = 0x81;
             frame.colour_select = 0x0E;
         }
         frames.push_back(frame);

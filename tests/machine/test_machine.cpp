@@ -1,4 +1,5 @@
 // The machine's devices: heap, video BIOS, graphics library, interrupts, files, exit.
+#include "machine/cga_layout.h"
 #include "machine/heap.h"
 #include "machine/interrupts.h"
 #include "machine/machine.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -34,6 +36,25 @@ TEST(Heap, BudgetCountsParagraphsAndReleasesReturnThem) {
     heap.release(a); // a second release of the same block changes nothing
     EXPECT_EQ(heap.used(), 464u);
     EXPECT_EQ(heap.allocate(SIZE_MAX), nullptr);
+}
+
+// Even rows fill the first bank and odd rows the second, 80 bytes apart, each byte of the
+// 200 rows in a place of its own and the last 192 bytes of each bank in none.
+TEST(CgaLayout, RowsInterlaceAcrossTheTwoBanks) {
+    EXPECT_EQ(cga_row_start(0), 0u);
+    EXPECT_EQ(cga_row_start(1), 0x2000u);
+    EXPECT_EQ(cga_row_start(2), 80u);
+    EXPECT_EQ(cga_row_start(198), 7'920u);
+    EXPECT_EQ(cga_row_start(199) + 79, 0x3F3Fu);
+    std::vector<int> owners(display_bytes, 0);
+    for (std::size_t row = 0; row < cga_rows; ++row) {
+        for (std::size_t byte = 0; byte < cga_bytes_per_row; ++byte) {
+            ++owners[cga_row_start(row) + byte];
+        }
+    }
+    for (std::size_t at = 0; at < display_bytes; ++at) {
+        ASSERT_EQ(owners[at], at % 0x2000 < 8'000 ? 1 : 0) << at;
+    }
 }
 
 TEST(Video, ModeSetsProgramTheRegistersAndClearAsTheBiosDoes) {

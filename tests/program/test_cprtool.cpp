@@ -127,7 +127,7 @@ TEST_F(Cprtool, BadUsageExits2WithOneLine) {
         {"encode", "only-one"},
         {"decode", "a.cpr"},
         {"check"},
-        {"check", "a.cpr", "b.cpr"},
+        {"decode", "a.cpr", "-"},
         {"check", "--verbose", "a.cpr"},
         {"decode", "a.cpr", "a.gif"},
     };
@@ -212,6 +212,14 @@ TEST_F(Cprtool, EncodeRefusesOtherSizesAndThresholdsGrey) {
     EXPECT_EQ(small.status, 1);
     EXPECT_NE(small.err.find("small.pbm: the picture is 320x200"), std::string::npos) << small.err;
     EXPECT_FALSE(fs::exists(dir / "small.cpr"));
+
+    // A wrong size is refused before anything is said of the colours.
+    write_bytes(dir / "red.png", rgb_png(2, 1, {255, 0, 0, 255, 0, 0}));
+    Ended red = run({"encode", "red.png", "red.cpr"});
+    EXPECT_EQ(red.status, 1);
+    EXPECT_EQ(
+        red.err,
+        "cprtool: red.png: the picture is 2x1; it must be 640x200 (or give --fit or --fill)\n");
 
     write_bytes(dir / "text.txt", {'h', 'i'});
     EXPECT_EQ(run({"encode", "text.txt", "t.cpr"}).status, 1);

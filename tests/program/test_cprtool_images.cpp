@@ -365,6 +365,16 @@ TEST_F(CprtoolImages, TheTemplateMarksWhatTheScriptCuts) {
     Ended missing = cprtool({"template", "no-such-dir"});
     EXPECT_TRUE(exited_with(missing, 2));
     EXPECT_NE(missing.err.find("no-such-dir: "), std::string::npos) << missing.err;
+
+    // Guides that exist are replaced only when asked.
+    spit(dir / "k5.png", "mine");
+    Ended kept = cprtool({"template", "."});
+    EXPECT_TRUE(exited_with(kept, 2));
+    EXPECT_NE(kept.err.find("k1.png: exists already; nothing written"), std::string::npos)
+        << kept.err;
+    EXPECT_EQ(slurp(dir / "k5.png"), "mine");
+    ASSERT_TRUE(exited_with(cprtool({"template", "--force", "."}), 0));
+    EXPECT_EQ(raw("k5.png", "gray", width, height).size(), std::size_t(width) * height);
 }
 
 // preview of the bundled pictures is the pause frame that mode6 records, at 4:3.
@@ -395,6 +405,29 @@ TEST_F(CprtoolImages, PreviewIsThePauseAtFourToThree) {
     Ended missing = cprtool({"preview", "none.cpr", (art / "k5.cpr").string(), "p.png"});
     EXPECT_TRUE(exited_with(missing, 2));
     EXPECT_NE(missing.err.find("none.cpr: "), std::string::npos) << missing.err;
+
+    // Standard input and output, and an output that would replace an input.
+    const std::string k1 = (art / "k1.cpr").string(), k5 = (art / "k5.cpr").string();
+    fs::copy_file(art / "k5.cpr", dir / "k5.png");
+    struct Case {
+        std::string line;
+        int status;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"cprtool preview - '" + k5 + "' - < '" + k1 + "' | cmp - pause.png", 0, ""},
+        {"cprtool preview '" + k1 + "' k5.png k5.png", 2,
+         "output k5.png is the same file as input k5.png"},
+        {"cprtool preview - - out.png < '" + k1 + "'", 2, "cannot both be standard input"},
+        {"cprtool preview '" + k1 + "' '" + k5 + "' out.gif", 2, "out.gif: OUT must end in .png"},
+    };
+    for (const Case& c : cases) {
+        Ended ended =
+            run({"sh", "-c",
+                 "PATH=" + fs::path(CPRTOOL_BINARY).parent_path().string() + ":$PATH; " + c.line});
+        EXPECT_TRUE(exited_with(ended, c.status)) << c.line << "\n" << ended.err;
+        EXPECT_NE(ended.err.find(c.says), std::string::npos) << c.line << "\n" << ended.err;
+    }
 }
 
 } // namespace

@@ -115,7 +115,7 @@ std::vector<PictureCase> picture_cases() {
         {"Directory",
          replaced("k5.cpr", [](const fs::path& p) { fs::create_directory(p); }),
          "",
-         {{"k5.cpr", "is a directory"}}},
+         {{"k5.cpr", "Is a directory"}}},
         {"LinkToNothing",
          replaced("k1.cpr", [](const fs::path& p) { fs::create_symlink("nowhere.cpr", p); }),
          "",

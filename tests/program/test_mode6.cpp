@@ -284,7 +284,7 @@ TEST_F(Mode6, MissingPicturesAreWarnedAboutAndTheShowGoesOn) {
     EXPECT_NE(result.err.find("mode6: warning: pics/k1.cpr: No such file or directory\n"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("mode6: warning: pics/k5.cpr: is a directory\n"), std::string::npos)
+    EXPECT_NE(result.err.find("mode6: warning: pics/k5.cpr: Is a directory\n"), std::string::npos)
         << result.err;
 }
 

@@ -6,6 +6,7 @@
 // pictures come from the decoder, which has tests of its own.
 #include "harness/process.h"
 #include "harness/recording.h"
+#include "machine/cga_layout.h"
 #include "machine/machine.h"
 #include "picture/uncompress.h"
 #include "screen/rows.h"
@@ -28,11 +29,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Screen = std::array<uint8_t, 16'384>;
-using Picture = std::vector<uint8_t>; // 16,392 bytes in screen layout
+using Screen = std::array<uint8_t, machine::display_bytes>;
+using Picture = std::vector<uint8_t>; // picture_bytes in screen layout
 
 std::size_t at(int row, int column) {
-    return static_cast<std::size_t>((row / 2) * 80 + (row % 2) * 8'192 + column);
+    return machine::cga_row_start(static_cast<std::size_t>(row)) + static_cast<std::size_t>(column);
 }
 
 struct Store {
@@ -181,7 +182,7 @@ Picture decode(const fs::path& file) {
     machine::Machine pc{machine::Config{}};
     machine::Bind bind(pc);
     INIT_ROWS();
-    Picture picture(16'392, 0);
+    Picture picture(picture_bytes, 0);
     UNCOMPRESS(bytes, picture.data());
     return picture;
 }
@@ -189,7 +190,7 @@ Picture decode(const fs::path& file) {
 // A picture as a stream of one long literal: every byte differs from its neighbours.
 Picture write_random_picture(const fs::path& file, uint32_t seed) {
     std::mt19937 random(seed);
-    Picture picture(16'392, 0);
+    Picture picture(picture_bytes, 0);
     std::vector<uint8_t> stream{0x60, 0x80, 0x3E};
     for (int column = 0; column < 80; ++column) {
         for (int row = 0; row < 200; ++row) {
@@ -220,8 +221,8 @@ std::vector<Recorded> record(const fs::path& pictures, const fs::path& out) {
         char name[16];
         std::snprintf(name, sizeof name, "%06d.bin", listed.number);
         std::ifstream bin(out / name, std::ios::binary);
-        bin.read(reinterpret_cast<char*>(frame.memory.data()), 16'384);
-        EXPECT_EQ(bin.gcount(), 16'384) << name;
+        bin.read(reinterpret_cast<char*>(frame.memory.data()), machine::display_bytes);
+        EXPECT_EQ(bin.gcount(), machine::display_bytes) << name;
         frames.push_back(frame);
     }
     return frames;

@@ -2,14 +2,13 @@
 // stores that each published frame reveals.
 #pragma once
 
-#include "dissolve/cells.h"
+#include "machine/cga_layout.h"
 #include "machine/clock.h"
 #include "machine/costs.h"
 #include "machine/machine.h"
-#include "pc/tick.h"
-#include "pc/video_bios.h"
 #include "screen/rows.h"
 #include "screen/shapes.h"
+#include "show/show.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +24,10 @@
 
 namespace pc_test {
 
-// The show's module state as it is at program start.
-inline void reset_show_state() {
-    shape_count = 0;
-    random_state = 1;
-    cell_order.fill(0);
-    tick_installed = 0;
-    tick_flag = 0;
-    old_tick_vector = nullptr;
-    last_mode = 0;
+// Offset of screen row `row` in a surface in screen layout, as a plain int for the tests'
+// offset arithmetic.
+inline int row_start(int row) {
+    return static_cast<int>(machine::cga_row_start(static_cast<std::size_t>(row)));
 }
 
 inline std::string read_console(std::FILE* console) {
@@ -149,7 +143,7 @@ inline StoreRecorder record_steps(uint32_t step_cycles,
         program(recorder);
         return 0;
     });
-    shape_count = 0; // the shapes lived on the slow PC's heap
+    shapes_state::reset(); // the shapes lived on the slow PC's heap
     if (machine::Machine::has_current()) {
         INIT_ROWS(); // back onto the PC bound before
     }

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <numeric>
 
+using cells_state::cell_order;
+using cells_state::random_state;
+
 namespace {
 
 using pc_test::PcTest;

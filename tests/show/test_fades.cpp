@@ -10,6 +10,7 @@
 namespace {
 
 using pc_test::PcTest;
+using pc_test::row_start;
 using pc_test::store;
 
 constexpr uint8_t ground = 0xA5;
@@ -34,7 +35,7 @@ TEST_F(Fades, FadingInLeavesTheWholeShapeInPlaceAndNothingElse) {
         std::vector<uint8_t> expected(display().size(), ground);
         for (int r = 0; r < c.height; ++r) {
             for (int j = 0; j < c.width; ++j) {
-                expected[row_offset[c.y + r] + c.x / 4 + j] = picture[row_offset[20 + r] + j];
+                expected[row_start(c.y + r) + c.x / 4 + j] = picture[row_start(20 + r) + j];
             }
         }
         EXPECT_TRUE(screen() == expected) << c.width << "x" << c.height;
@@ -77,23 +78,23 @@ TEST_F(Fades, FadingInStaysWithinTheListTheShapeAndTheScreen) {
     std::vector<uint8_t> expected(display().size(), ground);
     const std::vector<int16_t> strays{-1, 10, 11, 5'000, 2}; // 10 and 11: the spare bytes
     FADE_IN_SHAPE(shape, strays, 0, 8, 190);
-    expected[row_offset[190] + 4] = picture[2];
+    expected[row_start(190) + 4] = picture[2];
     EXPECT_TRUE(screen() == expected);
 
     const std::vector<int16_t> list{1, 7};
     FADE_IN_SHAPE(shape, std::span(list).first(1), 0, 8, 150);
-    expected[row_offset[150] + 3] = picture[1];
+    expected[row_start(150) + 3] = picture[1];
     EXPECT_TRUE(screen() == expected);
     FADE_IN_SHAPE(shape, list, 0, 8, 199); // entry 7 would land on row 200
-    expected[row_offset[199] + 3] = picture[1];
+    expected[row_start(199) + 3] = picture[1];
     EXPECT_TRUE(screen() == expected);
 }
 
 TEST_F(Fades, FadingOutBeforeAnyShuffleClearsOnlyTheFirstColumnOfTwoRows) {
     FADE_OUT_SCREEN(0);
     std::vector<uint8_t> expected(display().size(), ground);
-    expected[row_offset[0]] = 0;
-    expected[row_offset[100]] = 0;
+    expected[row_start(0)] = 0;
+    expected[row_start(100)] = 0;
     EXPECT_TRUE(screen() == expected);
 }
 
@@ -112,7 +113,7 @@ TEST_F(Fades, TheTitleBandArrivesByteByByteInTheListsOrder) {
                               });
     ASSERT_EQ(recorder.frames.size(), 4'960u);
     auto screen_offset = [](int row, int column) {
-        return static_cast<uint16_t>(row_offset[row] + column);
+        return static_cast<uint16_t>(row_start(row) + column);
     };
     EXPECT_EQ(recorder.frames[0][0].offset, screen_offset(33, 9));
     EXPECT_EQ(recorder.frames[1][0].offset, screen_offset(39, 43));
@@ -120,7 +121,7 @@ TEST_F(Fades, TheTitleBandArrivesByteByByteInTheListsOrder) {
     for (std::size_t k = 0; k < list.size(); ++k) {
         const int v = list[k];
         const std::vector<store> step{
-            {screen_offset(5 + v / 80, v % 80), picture[row_offset[v / 80] + v % 80]}};
+            {screen_offset(5 + v / 80, v % 80), picture[row_start(v / 80) + v % 80]}};
         ASSERT_EQ(recorder.frames[k], step) << "step " << k;
     }
 }
@@ -141,14 +142,14 @@ TEST_F(Fades, FadingOutClearsCellAndTwinInTheShuffledOrder) {
     const std::vector<store> first{{28 / 2 * 80 + 9, 0}, {128 / 2 * 80 + 9, 0}};
     EXPECT_EQ(recorder.frames[0], first);
     for (std::size_t i = 0; i < 8'000; ++i) {
-        const int v = cell_order[i];
-        const std::vector<store> step{
-            {static_cast<uint16_t>(row_offset[v / 80] + v % 80), 0},
-            {static_cast<uint16_t>(row_offset[v / 80 + 100] + v % 80), 0}};
+        const int v = cells_state::cell_order[i];
+        const std::vector<store> step{{static_cast<uint16_t>(row_start(v / 80) + v % 80), 0},
+                                      {static_cast<uint16_t>(row_start(v / 80 + 100) + v % 80), 0}};
         ASSERT_EQ(recorder.frames[i], step) << "step " << i;
     }
     for (std::size_t at = 0; at < last.size(); ++at) {
-        const bool in_a_row = at % 8'192 < 8'000;
+        const bool in_a_row =
+            at % machine::cga_odd_bank_offset < machine::cga_rows / 2 * machine::cga_bytes_per_row;
         ASSERT_EQ(last[at], in_a_row ? 0 : 0xFF) << at;
     }
 }

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,26 +29,24 @@ class Frame : public pc_test::PcTest {
 };
 
 TEST_F(Frame, RowTablesFollowTheInterlacedLayout) {
-    shape_count = 5;
+    shapes_state::shape_count = 5;
     INIT_ROWS();
-    EXPECT_EQ(shape_count, 0);
+    EXPECT_EQ(shapes_state::shape_count, 0);
     uint8_t* display = machine::display_memory();
-    for (int r = 0; r < screen_rows; ++r) {
-        int32_t expected = (r % 2 == 0) ? (r / 2) * 80 : 8'192 + (r / 2) * 80;
-        ASSERT_EQ(row_offset[r], expected) << r;
-        ASSERT_EQ(screen_row[r], display + expected) << r;
+    for (std::size_t r = 0; r < machine::cga_rows; ++r) {
+        const std::size_t expected = machine::cga_row_start(r);
+        ASSERT_EQ(rows_state::row_offset[r], static_cast<int32_t>(expected)) << r;
+        ASSERT_EQ(rows_state::screen_row[r], display + expected) << r;
     }
-    EXPECT_EQ(row_offset[198], 7'920);
-    EXPECT_EQ(row_offset[199] + 79, 0x3F3F);
 }
 
 TEST_F(Frame, WaitWithoutTheHookOrForNoTicksReturnsAtOnce) {
     double start = pc_.clock().seconds();
     WAIT_TICKS(100);
     INSTALL_TICK();
-    tick_flag = 1;
+    tick_state::tick_flag = 1;
     WAIT_TICKS(0);
-    EXPECT_EQ(tick_flag, 0);
+    EXPECT_EQ(tick_state::tick_flag, 0);
     REMOVE_TICK();
     WAIT_TICKS(100);
     EXPECT_LT(ticks_elapsed(start), 0.1);
@@ -62,7 +64,7 @@ TEST_F(Frame, WaitCountsTicksAfterItsStartOnly) {
         while (pc_.interrupts().bios_ticks() == ticks) {
             machine::charge(1'000);
         }
-        EXPECT_EQ(tick_flag, 1);
+        EXPECT_EQ(tick_state::tick_flag, 1);
         ticks = pc_.interrupts().bios_ticks();
         double start = pc_.clock().seconds();
         WAIT_TICKS(c.count);
@@ -87,13 +89,13 @@ TEST_F(Frame, SecondInstallChangesNothingAndRemoveRestoresTheFirstVector) {
     INSTALL_TICK();
     INSTALL_TICK();
     EXPECT_EQ(machine::dos_get_vector(machine::int_user_tick), &TICK_HANDLER);
-    EXPECT_EQ(old_tick_vector, before);
+    EXPECT_EQ(tick_state::old_tick_vector, before);
     pc_.interrupts().raise_timer(); // the handler passes the tick on without looping
-    EXPECT_EQ(tick_flag, 1);
+    EXPECT_EQ(tick_state::tick_flag, 1);
     machine::dos_set_vector(machine::int_user_tick, other); // hooked by someone else
     REMOVE_TICK();
     EXPECT_EQ(machine::dos_get_vector(machine::int_user_tick), before);
-    EXPECT_EQ(tick_installed, 0);
+    EXPECT_EQ(tick_state::tick_installed, 0);
     EXPECT_EQ(others, 0);
 }
 
@@ -120,12 +122,11 @@ TEST(Show, RefusesTheMonochromeAdapterBeforeChangingAnything) {
     config.adapter = machine::Adapter::mda;
     config.console = console;
     machine::Machine pc(config);
-    tick_installed = 0;
     machine::InterruptRoutine vector = pc.interrupts().vector(machine::int_user_tick);
     EXPECT_EQ(pc.run([] { return SHOW(0, nullptr, nullptr); }), 0);
     EXPECT_EQ(pc.video().mode(), 7);
     EXPECT_EQ(pc.interrupts().vector(machine::int_user_tick), vector);
-    EXPECT_EQ(tick_installed, 0);
+    EXPECT_EQ(tick_state::tick_installed, 0);
     std::rewind(console);
     char text[64] = {};
     std::size_t length = std::fread(text, 1, sizeof text - 1, console);
@@ -136,8 +137,6 @@ TEST(Show, RefusesTheMonochromeAdapterBeforeChangingAnything) {
 TEST(Show, CompleteShowEndsInTextModeWithTheVectorRestored) {
     for (bool with_arguments : {false, true}) {
         machine::Machine pc{machine::Config{}};
-        tick_installed = 0;
-        last_mode = 0;
         machine::InterruptRoutine vector = pc.interrupts().vector(machine::int_user_tick);
         char name[] = "mode6", extra[] = "--ignored";
         char* argv[] = {name, extra, nullptr};
@@ -146,9 +145,101 @@ TEST(Show, CompleteShowEndsInTextModeWithTheVectorRestored) {
         EXPECT_EQ(status, 0);
         EXPECT_EQ(pc.video().mode(), 3);
         EXPECT_EQ(pc.interrupts().vector(machine::int_user_tick), vector);
-        EXPECT_EQ(tick_installed, 0);
-        EXPECT_EQ(last_mode, 3);
+        EXPECT_EQ(tick_state::tick_installed, 0);
+        EXPECT_EQ(video_bios_state::last_mode, 3);
     }
+}
+
+// What one show published: a digest of each refresh, what it printed, and how it ended.
+struct ShowRun {
+    int status = -1;
+    std::vector<uint64_t> refreshes;
+    std::string printed;
+};
+
+// Where `run` first departs from `model`; empty when it publishes and prints the same.
+std::string difference(const ShowRun& run, const ShowRun& model) {
+    if (run.status != model.status) {
+        return "status " + std::to_string(run.status) + ", not " + std::to_string(model.status);
+    }
+    if (run.printed != model.printed) {
+        return "printed \"" + run.printed + "\", not \"" + model.printed + "\"";
+    }
+    const auto [mine, theirs] = std::mismatch(run.refreshes.begin(), run.refreshes.end(),
+                                              model.refreshes.begin(), model.refreshes.end());
+    if (mine != run.refreshes.end() || theirs != model.refreshes.end()) {
+        return "refresh " + std::to_string(mine - run.refreshes.begin()) + " of " +
+               std::to_string(run.refreshes.size()) + " differs (" +
+               std::to_string(model.refreshes.size()) + " expected)";
+    }
+    return "";
+}
+
+// Digests every refresh, and asks the PC to quit at refresh `quit_at`: the test's own
+// choice, or a limit that only a show that never ends reaches.
+class DigestSink : public machine::FrameSink {
+  public:
+    DigestSink(machine::Machine*& pc, uint64_t quit_at) : pc_(pc), quit_at_(quit_at) {}
+    void frame(const machine::Frame& frame) override {
+        uint64_t digest = 14'695'981'039'346'656'037u; // FNV-1a
+        auto mix = [&](uint8_t byte) { digest = (digest ^ byte) * 1'099'511'628'211u; };
+        mix(frame.mode);
+        mix(frame.mode_control);
+        mix(frame.colour_select);
+        for (uint8_t byte : frame.memory) {
+            mix(byte);
+        }
+        refreshes.push_back(digest);
+        if (frame.number == quit_at_) {
+            pc_->request_quit(130);
+        }
+    }
+    std::vector<uint64_t> refreshes;
+
+  private:
+    machine::Machine*& pc_;
+    uint64_t quit_at_;
+};
+
+ShowRun run_show(const std::filesystem::path& directory, uint64_t quit_at = 20'000) {
+    pc_test::console_file console(std::tmpfile());
+    machine::Machine* running = nullptr;
+    DigestSink sink(running, quit_at);
+    machine::Config config = pc_test::config_with(console.get());
+    config.directory = directory;
+    config.sink = &sink;
+    machine::Machine pc(config);
+    running = &pc;
+    ShowRun run;
+    run.status = pc.run([] { return SHOW(0, nullptr, nullptr); });
+    run.refreshes = std::move(sink.refreshes);
+    run.printed = pc_test::read_console(console.get());
+    return run;
+}
+
+// A second show in the process, after one that ended in the middle with the tick hooked
+// and the shapes and picture blocks live, publishes what the first show of a process does.
+TEST(Show, EachShowInAProcessStartsAsTheFirstDid) {
+    char name[] = "/tmp/mode6-shows-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    const std::filesystem::path no_pictures = name;
+    struct Removed {
+        const std::filesystem::path& path;
+        ~Removed() { std::filesystem::remove_all(path); }
+    } removed{no_pictures};
+    const std::filesystem::path pictures = std::filesystem::path(MODE6_SOURCE_DIR) / "art";
+
+    const ShowRun blank = run_show(no_pictures); // the process's first show
+    const ShowRun whole = run_show(pictures);
+    ASSERT_EQ(blank.status, 0);
+    ASSERT_EQ(whole.status, 0);
+    ASSERT_NE(whole.refreshes, blank.refreshes);
+
+    const ShowRun stopped = run_show(pictures, whole.refreshes.size() / 2);
+    EXPECT_EQ(stopped.status, 130);
+    EXPECT_EQ(difference(run_show(no_pictures), blank), ""); // no file block outlives its show
+    EXPECT_EQ(run_show(pictures, whole.refreshes.size() / 3).status, 130);
+    EXPECT_EQ(difference(run_show(pictures), whole), "");
 }
 
 } // namespace

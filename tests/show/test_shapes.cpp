@@ -4,6 +4,7 @@
 #include "machine/costs.h"
 #include "machine/heap.h"
 #include "machine/interrupts.h"
+#include "pc/tick.h"
 #include "screen/shapes.h"
 
 #include <algorithm>
@@ -11,16 +12,17 @@
 namespace {
 
 using pc_test::PcTest;
+using pc_test::row_start;
 
 class Shapes : public PcTest {
   protected:
     std::vector<uint8_t> picture = pc_test::patterned_picture();
 
     uint8_t at(int row, int column) const {
-        return picture[static_cast<std::size_t>(row_offset[row] + column)];
+        return picture[static_cast<std::size_t>(row_start(row) + column)];
     }
     std::span<const uint8_t> data_of(int16_t handle) {
-        const shape_entry& e = shape_table[handle];
+        const shape_entry& e = shapes_state::shape_table[handle];
         return {e.data, static_cast<std::size_t>(e.width * e.height)};
     }
 };
@@ -30,21 +32,21 @@ TEST_F(Shapes, HandlesCountFromZeroAndStartAgainAfterRelease) {
     for (int16_t n = 0; n < max_shapes; ++n) {
         ASSERT_EQ(INIT_SHAPE(picture.data(), 0, 0, 1, 1), n);
     }
-    EXPECT_EQ(shape_count, 182);
+    EXPECT_EQ(shapes_state::shape_count, 182);
     EXPECT_EQ(pc_.heap().blocks(), blocks + 182);
     FREE_SHAPES();
-    EXPECT_EQ(shape_count, 0);
+    EXPECT_EQ(shapes_state::shape_count, 0);
     EXPECT_EQ(pc_.heap().blocks(), blocks);
     EXPECT_EQ(INIT_SHAPE(picture.data(), 0, 0, 1, 1), 0);
     FREE_SHAPES();
     FREE_SHAPES(); // on an empty table
-    EXPECT_EQ(shape_count, 0);
+    EXPECT_EQ(shapes_state::shape_count, 0);
     EXPECT_EQ(pc_.heap().blocks(), blocks);
 }
 
 TEST_F(Shapes, CutsRowsTopFirstIntoABlockTwoBytesLonger) {
     const int16_t h = INIT_SHAPE(picture.data(), 0, 0, 4, 20);
-    const shape_entry& e = shape_table[h];
+    const shape_entry& e = shapes_state::shape_table[h];
     EXPECT_EQ(e.width, 4);
     EXPECT_EQ(e.height, 20);
     ASSERT_EQ(pc_.heap().size_of(e.data), 82u);
@@ -80,11 +82,12 @@ TEST_F(Shapes, AWrappedSizeStaysInsideItsBlock) {
     for (const Case c : {Case{256, 256, 2}, Case{300, 300, 24'466}, Case{255, 257, 1},
                          Case{-1, 1, 1}, Case{2, -1, 0}, Case{400, 200, 14'466}}) {
         const int16_t h = INIT_SHAPE(picture.data(), 8, 199, c.width, c.height);
-        ASSERT_EQ(pc_.heap().size_of(shape_table[h].data), c.block) << c.width << "x" << c.height;
+        ASSERT_EQ(pc_.heap().size_of(shapes_state::shape_table[h].data), c.block)
+            << c.width << "x" << c.height;
         DRAW_SHAPE(h, 0, 190);
     }
     // The first row of the widest is still the picture's row 199 from byte column 2 on.
-    const shape_entry& wide = shape_table[1];
+    const shape_entry& wide = shapes_state::shape_table[1];
     for (int j = 0; j < 78; ++j) {
         ASSERT_EQ(wide.data[j], at(199, 2 + j)) << j;
     }
@@ -106,10 +109,10 @@ class Drawing : public Shapes {
     // The display as it must be after drawing shape `h` at row y, byte column `column`.
     std::vector<uint8_t> drawn(int16_t h, int column, int y) {
         std::vector<uint8_t> expected(display().size(), ground);
-        const shape_entry& e = shape_table[h];
+        const shape_entry& e = shapes_state::shape_table[h];
         for (int i = 0; i < e.height; ++i) {
             for (int j = 0; j < e.width; ++j) {
-                expected[row_offset[y + i] + column + j] = e.data[i * e.width + j];
+                expected[row_start(y + i) + column + j] = e.data[i * e.width + j];
             }
         }
         return expected;
@@ -144,7 +147,7 @@ TEST_F(Drawing, ADeadHandleDrawsNothing) {
 
 // A refresh can fall between two rows: each row shows up whole, top row first.
 TEST(DrawingTime, RowsReachTheScreenOneByOneFromTheTop) {
-    pc_test::reset_show_state();
+    reset_show_state();
     const std::vector<uint8_t> picture = pc_test::patterned_picture();
     constexpr int16_t width = 36, height = 9, y = 89;
     const auto recorder =
@@ -158,8 +161,8 @@ TEST(DrawingTime, RowsReachTheScreenOneByOneFromTheTop) {
     for (int i = 0; i < height; ++i) {
         std::vector<pc_test::store> row;
         for (int j = 0; j < width; ++j) {
-            row.push_back({static_cast<uint16_t>(row_offset[y + i] + 2 + j),
-                           picture[static_cast<std::size_t>(row_offset[i] + j)]});
+            row.push_back({static_cast<uint16_t>(row_start(y + i) + 2 + j),
+                           picture[static_cast<std::size_t>(row_start(i) + j)]});
         }
         EXPECT_EQ(recorder.frames[static_cast<std::size_t>(i)], row) << "row " << i;
     }
@@ -176,7 +179,7 @@ struct Stop {
 };
 
 Stop cut_until_stopped(std::size_t heap_bytes, int16_t width, int16_t height) {
-    pc_test::reset_show_state();
+    reset_show_state();
     pc_test::console_file console(std::tmpfile());
     machine::Machine pc(pc_test::config_with(console.get(), heap_bytes));
     Stop stop;
@@ -193,9 +196,9 @@ Stop cut_until_stopped(std::size_t heap_bytes, int16_t width, int16_t height) {
     stop.printed = pc_test::read_console(console.get());
     stop.blocks = pc.heap().blocks();
     stop.vector_restored = pc.interrupts().vector(machine::int_user_tick) == before;
-    EXPECT_EQ(tick_installed, 0);
-    EXPECT_EQ(shape_count, stop.made); // the table is as the last good call left it
-    shape_count = 0;
+    EXPECT_EQ(tick_state::tick_installed, 0);
+    EXPECT_EQ(shapes_state::shape_count, stop.made); // the table is as the last good call left it
+    shapes_state::reset();                           // the blocks went with the PC
     return stop;
 }
 

@@ -9,6 +9,7 @@
 namespace {
 
 using pc_test::PcTest;
+using pc_test::row_start;
 using surface = std::vector<uint8_t>;
 
 // The model: line k's 8 x width bits from row sy + k, byte column sx / 4, replace the bits
@@ -20,9 +21,9 @@ void model_copy(const surface& source, surface& destination, int sx, int sy, int
         for (int b = 0; b < 8 * width; ++b) {
             const int from = (sx / 4) * 8 + b;
             const int to = (dx / 4) * 8 + 2 * r + b;
-            const uint8_t byte = source[static_cast<std::size_t>(row_offset[sy + k] + from / 8)];
+            const uint8_t byte = source[static_cast<std::size_t>(row_start(sy + k) + from / 8)];
             const bool bit = ((byte >> (7 - from % 8)) & 1) != 0;
-            uint8_t& target = destination[static_cast<std::size_t>(row_offset[dy + k] + to / 8)];
+            uint8_t& target = destination[static_cast<std::size_t>(row_start(dy + k) + to / 8)];
             const uint8_t mask = static_cast<uint8_t>(0x80 >> (to % 8));
             target = static_cast<uint8_t>(bit ? (target | mask) : (target & ~mask));
         }
@@ -84,7 +85,7 @@ TEST_F(ShiftCopy, ByteEdgesOfAWholeByteAndAThreeUnitShift) {
     const surface before = screen();
     SHIFT_COPY(picture.data(), nullptr, 0, 40, 124, 60, 13, 3, 0);
     for (int k = 0; k < 3; ++k) {
-        const int row = row_offset[60 + k], from = row_offset[40 + k];
+        const int row = row_start(60 + k), from = row_start(40 + k);
         for (int b = 31; b <= 43; ++b) {
             ASSERT_EQ(display()[row + b], picture[from + b - 31]) << k << " " << b;
         }
@@ -95,7 +96,7 @@ TEST_F(ShiftCopy, ByteEdgesOfAWholeByteAndAThreeUnitShift) {
     set_screen(before);
     SHIFT_COPY(picture.data(), nullptr, 0, 40, 123, 60, 13, 3, 0);
     for (int k = 0; k < 3; ++k) {
-        const int row = row_offset[60 + k], from = row_offset[40 + k];
+        const int row = row_start(60 + k), from = row_start(40 + k);
         auto src = [&](int j) { return picture[from + j]; };
         EXPECT_EQ(display()[row + 29], before[row + 29]);
         EXPECT_EQ(display()[row + 30], (before[row + 30] & 0xFC) | (src(0) >> 6));
@@ -112,7 +113,7 @@ TEST_F(ShiftCopy, AOneUnitShiftKeepsTheOuterBitsOfItsEdgeBytes) {
     SHIFT_COPY(picture.data(), nullptr, 8, 0, 41, 7, 5, 4, 0);
     surface expected = before;
     for (int k = 0; k < 4; ++k) {
-        const int row = row_offset[7 + k], from = row_offset[k] + 2;
+        const int row = row_start(7 + k), from = row_start(k) + 2;
         expected[row + 10] = static_cast<uint8_t>((before[row + 10] & 0xC0) | (picture[from] >> 2));
         for (int j = 1; j < 5; ++j) {
             expected[row + 10 + j] = static_cast<uint8_t>(((picture[from + j - 1] << 6) & 0xC0) |
@@ -128,10 +129,10 @@ TEST_F(ShiftCopy, AnOddDestinationRowStillLandsLinesInOrder) {
     SHIFT_COPY(picture.data(), nullptr, 0, 10, 0, 123, 6, 5, 0);
     for (int k = 0; k < 5; ++k) {
         for (int j = 0; j < 6; ++j) {
-            ASSERT_EQ(display()[row_offset[123 + k] + j], picture[row_offset[10 + k] + j]) << k;
+            ASSERT_EQ(display()[row_start(123 + k) + j], picture[row_start(10 + k) + j]) << k;
         }
     }
-    EXPECT_EQ(row_offset[124] - row_offset[123], -8'112);
+    EXPECT_EQ(row_start(124) - row_start(123), -8'112);
 }
 
 TEST_F(ShiftCopy, NoLinesOrNoColumnsChangeNothing) {
@@ -154,15 +155,15 @@ TEST_F(ShiftCopy, TheQuarterOfTheSourceXIsIgnored) {
     SHIFT_COPY(picture.data(), with_55.data(), 55, 0, 0, 0, 6, 3, 0);
     for (int k = 0; k < 3; ++k) {
         for (int j = 0; j < 6; ++j) {
-            ASSERT_EQ(other[row_offset[k] + j], picture[row_offset[k] + 13 + j]);
-            ASSERT_EQ(with_55[row_offset[k] + j], picture[row_offset[k] + 13 + j]);
+            ASSERT_EQ(other[row_start(k) + j], picture[row_start(k) + 13 + j]);
+            ASSERT_EQ(with_55[row_start(k) + j], picture[row_start(k) + 13 + j]);
         }
     }
 }
 
 // Source and destination in the same surface: the order of reads and writes shows.
 TEST_F(ShiftCopy, OverlappingCopiesFollowTheOrderOfWrites) {
-    auto byte = [&](const surface& s, int row, int column) { return s[row_offset[row] + column]; };
+    auto byte = [&](const surface& s, int row, int column) { return s[row_start(row) + column]; };
     const surface before = screen();
 
     // In place, one row to the right by r: each byte is read before its column is written.
@@ -207,8 +208,8 @@ TEST_F(ShiftCopy, LayoutFlagsChooseWhichSurfaceIsPacked) {
         SHIFT_COPY(picture.data(), target.data(), 8, 21, 12, 30, 40, 5, c.flags);
         for (int k = 0; k < 5; ++k) {
             for (int j = 0; j < 40; ++j) {
-                const int from = c.source_packed ? 40 * k + j : row_offset[21 + k] + 2 + j;
-                const int to = c.destination_packed ? 40 * k + j : row_offset[30 + k] + 3 + j;
+                const int from = c.source_packed ? 40 * k + j : row_start(21 + k) + 2 + j;
+                const int to = c.destination_packed ? 40 * k + j : row_start(30 + k) + 3 + j;
                 ASSERT_EQ(target[to], picture[from]) << c.flags << " " << k << " " << j;
             }
         }
@@ -217,16 +218,16 @@ TEST_F(ShiftCopy, LayoutFlagsChooseWhichSurfaceIsPacked) {
     surface target = other;
     SHIFT_COPY(picture.data(), target.data(), 0, 0, 0, 0, 10, 3, 1);
     for (int j = 0; j < 10; ++j) {
-        EXPECT_EQ(target[j], picture[row_offset[0] + j]);
-        EXPECT_EQ(target[10 + j], picture[row_offset[1] + j]);
-        EXPECT_EQ(target[80 + j], picture[row_offset[2] + j]);
+        EXPECT_EQ(target[j], picture[row_start(0) + j]);
+        EXPECT_EQ(target[10 + j], picture[row_start(1) + j]);
+        EXPECT_EQ(target[80 + j], picture[row_start(2) + j]);
     }
 }
 
 // A refresh can fall between two pairs of lines: the pairs show up one by one from the
 // top, the lone last line after them.
 TEST(ShiftCopyTime, PairsReachTheScreenInOrder) {
-    pc_test::reset_show_state();
+    reset_show_state();
     const surface picture = pc_test::patterned_picture(21);
     const surface ground = pc_test::patterned_picture(22);
     constexpr int width = 10, height = 7, sx = 4, sy = 60, dx = 30, dy = 123;

@@ -21,7 +21,7 @@ constexpr uint8_t marker = 0x5A;
 
 // Offset in the picture buffer of decoded byte k.
 std::size_t offset_of(std::size_t k) {
-    return static_cast<std::size_t>((k % 200) / 2 * 80 + (k % 2 == 1 ? 8192 : 0) + k / 200);
+    return machine::cga_row_start(k % machine::cga_rows) + k / machine::cga_rows;
 }
 
 class Uncompress : public ::testing::Test {

@@ -19,5 +19,5 @@ inline cprtool::Picture show_decode(std::span<const uint8_t> stream, int16_t* co
         *count = result;
     }
     return cprtool::from_screen_layout(
-        std::span<const uint8_t, cprtool::buffer_size>(buffer.data(), cprtool::buffer_size));
+        std::span<const uint8_t, picture_bytes>(buffer.data(), picture_bytes));
 }

@@ -76,8 +76,8 @@ void expect_round_trip(const Bytes& s, const Bytes& stream) {
     Bytes decoded;
     cprtool::StreamReport report = cprtool::check_stream(stream, &decoded);
     EXPECT_EQ(decoded, s);
-    EXPECT_EQ(report.verdict, s.size() == cprtool::picture_size ? cprtool::Verdict::complete
-                                                                : cprtool::Verdict::ran_out);
+    EXPECT_EQ(report.verdict, s.size() == picture_format::picture_size ? cprtool::Verdict::complete
+                                                                       : cprtool::Verdict::ran_out);
     EXPECT_EQ(report.offset, stream.size());
     Bytes shown = cprtool::stream_order(show_decode(stream));
     EXPECT_TRUE(std::equal(s.begin(), s.end(), shown.begin()));
@@ -224,7 +224,7 @@ TEST(Encoder, PicturesComeBackBitForBit) {
                                  {"scene", scene()}}) {
         SCOPED_TRACE(name);
         Bytes stream = cprtool::encode_picture(picture);
-        EXPECT_LE(stream.size(), cprtool::literal_stream_size(cprtool::picture_size));
+        EXPECT_LE(stream.size(), cprtool::literal_stream_size(picture_format::picture_size));
         int16_t count = 0;
         EXPECT_EQ(show_decode(stream, &count), picture);
         EXPECT_EQ(count, 16'000);

@@ -43,14 +43,21 @@ TEST(Pbm, ReadsBothFormsWithBlackAsOne) {
 TEST(Pbm, RefusesWhatItCannotRead) {
     const std::pair<std::string, const char*> cases[] = {
         {"P2\n3 2\n", "not a PBM file (P1 or P4)"},
-        {"P1\n3\n", "PBM header has no valid width and height"},
-        {"P1\n0 2\n", "PBM header has no valid width and height"},
-        {"P1\n99999999 2\n", "PBM header has no valid width and height"},
-        {"P1\n3 2\n1 0 1 0 0", "PBM raster is shorter than its header says"},
-        {"P1\n3 2\n1 0 1 0 0 x", "PBM raster is shorter than its header says"},
-        {"P4\n16 2\n\x01\x02\x03", "PBM raster is shorter than its header says"},
-        {"P4\n16 2", "PBM header does not end in whitespace"},
-        {"P4\n60000 60000\n", "PBM picture of 60000x60000 is too large"},
+        {"P1\n3\n", "PBM header has the end of the file where the height should be"},
+        {"P1\n3 two\n", "PBM header has 't' at byte 5 where the height should be"},
+        {"P1\n0 2\n", "PBM picture of 0x2 has no pixels"},
+        {"P1\n640 4000000000\n", "PBM picture of 640x4000000000 is too large (at most 65536 "
+                                 "pixels a side and 16777216 in all)"},
+        {"P1\n3 2\n1 0 1 0 0",
+         "PBM raster is shorter than its header says: 5 pixels where 3x2 has 6"},
+        {"P1\n3 2\n1 0 1\n0 x 1", "PBM raster has 'x' at byte 15 where a pixel, 0 or 1, should be"},
+        {"P1\n3 2\n1 0 1\n0\x7f", "PBM raster has byte 7Fh at byte 14 where a pixel, 0 or 1, "
+                                  "should be"},
+        {"P4\n16 2\n\x01\x02\x03",
+         "PBM raster is shorter than its header says: 3 bytes where 16x2 needs 4"},
+        {"P4\n16 2", "PBM header has the end of the file where whitespace should end it"},
+        {"P4\n60000 60000\n", "PBM picture of 60000x60000 is too large (at most 65536 pixels a "
+                              "side and 16777216 in all)"},
     };
     for (const auto& [file, reason] : cases) {
         cprtool::Bitmap bitmap;
@@ -87,13 +94,13 @@ TEST(PictureOrder, StreamOrderGoesDownEachColumn) {
 }
 
 TEST(PictureOrder, ScreenLayoutInterlacesTheRows) {
-    Bytes buffer(cprtool::buffer_size, 0xEE);
+    Bytes buffer(picture_bytes, 0xEE);
     buffer[0] = 1;       // row 0
     buffer[8'192] = 2;   // row 1
     buffer[80 + 79] = 3; // row 2, last column
     buffer[16'112] = 4;  // row 199
     cprtool::Picture p = cprtool::from_screen_layout(
-        std::span<const uint8_t, cprtool::buffer_size>(buffer.data(), buffer.size()));
+        std::span<const uint8_t, picture_bytes>(buffer.data(), buffer.size()));
     EXPECT_EQ(p[0], 1);
     EXPECT_EQ(p[80], 2);
     EXPECT_EQ(p[2 * 80 + 79], 3);

@@ -23,6 +23,8 @@
 
 namespace cprtool {
 
+using namespace picture_format;
+
 namespace {
 
 constexpr int32_t unreachable = std::numeric_limits<int32_t>::max() / 2;

@@ -1,7 +1,7 @@
 // Fitting and filling the screen with a picture of square pixels.
 #include "fit.h"
 
-#include "format.h"
+#include "picture.h"
 
 #include <algorithm>
 #include <cmath>

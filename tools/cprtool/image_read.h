@@ -4,7 +4,7 @@
 #include "fit.h"
 
 #include <cstdint>
-#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,13 +20,14 @@ struct ScreenRgb {
     std::vector<std::string> warnings; // libvips's, about a picture it could read
 };
 
-// Reads `path` (PNG, JPEG, WebP, GIF, BMP, TIFF, PNM and whatever else libvips knows),
-// lays any transparency over black and places it by `sizing`. Returns the reason it
-// cannot, naming the file, or an empty string.
-std::string read_picture(const std::filesystem::path& path, Sizing sizing, ScreenRgb& screen);
+// Decodes `file`, the whole of a picture file (PNG, JPEG, WebP, GIF, BMP, TIFF, PNM and
+// whatever else libvips knows), lays any transparency over black and places it by
+// `sizing`. Returns the reason it cannot, beginning with `name`, or an empty string.
+std::string read_picture(std::span<const uint8_t> file, const std::string& name, Sizing sizing,
+                         ScreenRgb& screen);
 
 // The same for a picture already decoded: grey levels, one byte a pixel.
-std::string place_grey(const std::filesystem::path& path, int width, int height,
+std::string place_grey(const std::string& name, int width, int height,
                        const std::vector<uint8_t>& grey, Sizing sizing, ScreenRgb& screen);
 
 } // namespace cprtool

@@ -1,6 +1,7 @@
 // cprtool: encode, decode and check pictures in the show's compressed format.
 #include "dither.h"
 #include "encoder.h"
+#include "files.h"
 #include "image_read.h"
 #include "pbm.h"
 #include "picture.h"
@@ -8,28 +9,27 @@
 #include "stream_check.h"
 #include "template.h"
 
-#include "host/png_read.h"
 #include "host/png_write.h"
 #include "machine/machine.h"
 #include "picture/load_file.h"
 #include "picture/uncompress.h"
 #include "screen/rows.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Exit statuses: 0 done (a complete picture), 1 a stream or picture that is not what it
 // should be, 2 bad usage or a file that cannot be read or written.
@@ -37,34 +37,36 @@ constexpr int exit_ok = 0;
 constexpr int exit_not_complete = 1;
 constexpr int exit_usage = 2;
 
-// The show reads a file's length as 16 bits.
-constexpr std::size_t show_file_limit = 65'536;
-
-const char* const tool_help = R"(usage: cprtool COMMAND ARGS...
+const char* const tool_help = R"(usage: cprtool COMMAND [OPTIONS] ARGS...
 
 Pictures in the show's compressed format (.cpr): 640x200, two colours.
 
 commands:
-  encode IN OUT.cpr     write the smallest stream for a picture (PNG, JPEG, ...)
-  decode IN.cpr OUT     write the picture as .png, .pbm or .bin
-  check IN.cpr          say whether a stream is a complete picture
-  template DIR          write guides k1.png and k5.png: where the show takes what
-  preview K1 K5 OUT.png write the screen at the show's pause for a pair of pictures
+  encode IN OUT.cpr      write the smallest stream for a picture (PNG, JPEG, ...)
+  decode IN.cpr OUT      write the picture as .png, .pbm or .bin
+  check IN.cpr...        say whether each stream is a complete picture
+  template DIR           write guides k1.png and k5.png: where the show takes what
+  preview K1 K5 OUT.png  write the screen at the show's pause for a pair of pictures
 
-cprtool COMMAND --help tells more.
+A file named - is standard input, or standard output; -- ends the options.
+
+  -h, --help             this text (cprtool COMMAND --help tells more)
+  --version              the version
 )";
 
 const char* const encode_help = R"(usage: cprtool encode [OPTIONS] IN OUT.cpr
 
 IN is a picture in any format libvips reads: PNG, JPEG, WebP, GIF, BMP, TIFF, PBM, PGM,
-PPM and more. Transparent parts are laid over black. A picture of 640x200 is taken pixel
-for pixel; any other size is refused unless --fit or --fill is given, which take its
-pixels as square and scale it 12:5 more across than down, since the screen shows its
-640x200 pixels at 4:3 (each 5 wide by 12 tall): a round logo stays round.
+PPM and more; it is read whole, and refused when larger than 256 MiB or 100 megapixels.
+Transparent parts are laid over black. A picture of 640x200 is taken pixel for pixel;
+any other size is refused unless --fit or --fill is given, which take its pixels as
+square and scale it 12:5 more across than down, since the screen shows its 640x200
+pixels at 4:3 (each 5 wide by 12 tall): a round logo stays round.
 Black pixels are 0 bits and white ones lit; any other colour goes by its brightness, by
 default lit from half brightness, with a note.
 OUT gets the smallest stream the format allows: it declares exactly 16,000 bytes and
-needs no end operation.
+needs no end operation. IN - reads standard input, OUT - writes standard output (not a
+terminal). OUT is never the same file as IN.
 
 options:
   --fit              scale the whole picture onto the screen, centred, with black bars
@@ -78,48 +80,62 @@ exit status: 0 written, 1 IN is not a picture of a size that can be used, 2 bad 
 a file that cannot be read or written.
 )";
 
-const char* const decode_help = R"(usage: cprtool decode IN.cpr OUT
+const char* const decode_help = R"(usage: cprtool decode [--format png|pbm|bin] IN.cpr OUT
 
 Decodes IN with the show's own decoder, as the show reads it (a file of 64 KB or more
-gives only its first length-mod-65,536 bytes). OUT by its extension:
+gives only its first length-mod-65,536 bytes). OUT by --format, else by its extension:
   .png  a 1-bit picture, black and white
   .pbm  a binary (P4) portable bitmap
   .bin  the whole 16,392-byte picture buffer in screen layout, zero where the stream
         wrote nothing
-The decoder's own message for an illegal operation goes to standard error.
+IN - reads standard input, OUT - writes standard output (not a terminal; it needs
+--format). OUT is never the same file as IN. The decoder's own message for an illegal
+operation goes to standard error.
+
+  --format png|pbm|bin   what OUT gets, whatever its name
 
 exit status: 0 a complete picture written, 1 OUT written from a stream that is not a
-complete picture, 2 bad usage or a file that cannot be read or written.
+complete picture, or nothing written because IN is a picture file (PNG, PBM, ...), not a
+stream, 2 bad usage or a file that cannot be read or written.
 )";
 
-const char* const check_help = R"(usage: cprtool check IN.cpr
+const char* const check_help = R"(usage: cprtool check IN.cpr...
 
-Walks IN as the show's decoder does and says whether it is a complete picture, a partial
-one (an end operation before the 16,000th byte), or damaged: an illegal operation, input
-that ends inside an operation or before the picture is whole, or an operation that
+Walks each IN as the show's decoder does and says whether it is a complete picture, a
+partial one (an end operation before the 16,000th byte), or damaged: an illegal operation,
+input that ends inside an operation or before the picture is whole, or an operation that
 declares more bytes than remain. Damage is given with its byte offset in the file and the
 running count there. Also says how many bytes follow the picture and counts the
-operations by kind.
+operations by kind. A picture file (PNG, PBM, PGM, PPM, JPEG, GIF) is named as one.
+Every line of the report begins with the file it is about; - is standard input. A file of
+64 KB or more is measured, and only what the show reads of it is read.
 
-exit status: 0 a complete picture, 1 any other stream, 2 bad usage, a file that cannot
-be read, or a report that cannot be written to standard output.
+exit status: the worst of the files': 0 a complete picture, 1 any other stream, 2 bad
+usage, a file that cannot be read, or a report that cannot be written to standard output.
 )";
 
-const char* const template_help = R"(usage: cprtool template DIR
+const char* const template_help = R"(usage: cprtool template [--force] DIR
 
 Writes DIR/k1.png and DIR/k5.png, 640x200 two-colour guides to draw a show's pictures
 on. Each region the show takes is outlined and labelled inside with its size, where it
 comes from, where it lands on the screen and when; the checkerboard is never shown. The
 guides encode into a pair that plays as they are. docs/AUTHORING.md tells more.
+Neither file is written when either exists, unless --force is given.
 
-exit status: 0 written, 2 bad usage or a file that cannot be written.
+  --force            replace DIR/k1.png and DIR/k5.png when they exist
+
+exit status: 0 written, 2 bad usage, a guide that exists already, or a file that cannot be
+written.
 )";
 
 const char* const preview_help = R"(usage: cprtool preview K1.cpr K5.cpr OUT.png
 
 Plays the show, unseen and at once, with K1 and K5 as its pictures k1.cpr and k5.cpr,
-and writes the screen of its pause as a colour monitor shows it, 640x480 (4:3). The
-show's own messages about a damaged picture go to standard error.
+and writes the screen of its pause as a colour monitor shows it, 640x480 (4:3), as a
+PNG. K1 and K5 are read as the show reads them (a file of 64 KB or more gives only its
+first length-mod-65,536 bytes). One of K1 and K5 may be - for standard input; OUT - writes
+standard output (not a terminal). OUT is never the same file as K1 or K5. The show's own
+messages about a damaged picture go to standard error.
 
 exit status: 0 written, 1 the show came to no pause, 2 bad usage or a file that cannot
 be read or written.
@@ -141,62 +157,12 @@ int usage_error(const std::string& message) {
     return exit_usage;
 }
 
-std::string reason_for(const fs::path& path) {
-    std::error_code error;
-    fs::file_status status = fs::status(path, error);
-    if (error || !fs::exists(status)) {
-        return "no such file";
-    }
-    if (fs::is_directory(status)) {
-        return "is a directory";
-    }
-    if (!fs::is_regular_file(status)) {
-        return "not a regular file";
-    }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return std::strerror(errno);
-    }
-    std::fclose(file);
-    return "cannot be read";
+int failed(const std::string& message, int status) {
+    std::fprintf(stderr, "cprtool: %s\n", message.c_str());
+    return status;
 }
 
-std::optional<std::vector<uint8_t>> read_file(const fs::path& path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) {
-        std::fprintf(stderr, "cprtool: %s: %s\n", path.c_str(), reason_for(path).c_str());
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cprtool: %s: %s\n", path.c_str(), std::strerror(errno));
-        return std::nullopt;
-    }
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-bool write_file(const fs::path& path, std::span<const uint8_t> bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        std::fprintf(stderr, "cprtool: %s: %s\n", path.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        std::fprintf(stderr, "cprtool: %s: cannot write: %s\n", path.c_str(), std::strerror(errno));
-    }
-    return written;
-}
-
-std::string lower_extension(const fs::path& path) {
-    std::string extension = path.extension().string();
-    for (char& c : extension) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return extension;
-}
-
+// How encode makes two colours of a picture and fits it to the screen.
 struct EncodeSettings {
     cprtool::Sizing sizing = cprtool::Sizing::exact;
     cprtool::Dither dither = cprtool::Dither::threshold;
@@ -205,292 +171,428 @@ struct EncodeSettings {
     bool invert = false;
 };
 
-// Takes the encode option at args[i] ("--dither X" or "--dither=X"); how many arguments it
-// used, or 0 with `error` set.
-std::size_t take_encode_option(std::span<const std::string_view> args, std::size_t i,
-                               EncodeSettings& settings, std::string& error) {
-    std::string_view arg = args[i];
-    std::string_view name = arg.substr(0, arg.find('='));
-    bool joined = name.size() != arg.size();
-    auto value = [&](std::string_view& into) -> std::size_t {
-        if (joined) {
-            into = arg.substr(name.size() + 1);
-            return 1;
-        }
-        if (i + 1 < args.size()) {
-            into = args[i + 1];
-            return 2;
-        }
-        error = "encode: " + std::string(name) + " needs a value";
-        return 0;
-    };
-    if ((name == "--fit" || name == "--fill") && !joined) {
-        cprtool::Sizing sizing = name == "--fit" ? cprtool::Sizing::fit : cprtool::Sizing::fill;
-        if (settings.sizing != cprtool::Sizing::exact && settings.sizing != sizing) {
-            error = "encode: --fit and --fill exclude each other";
-            return 0;
-        }
-        settings.sizing = sizing;
-        return 1;
+int encode(const std::string& in, const std::string& out, const EncodeSettings& settings) {
+    if (std::string refusal = cprtool::refuse_output(in, out); !refusal.empty()) {
+        return failed(refusal, exit_usage);
     }
-    if (name == "--invert" && !joined) {
-        settings.invert = true;
-        return 1;
+    std::vector<uint8_t> file;
+    if (std::string error = cprtool::read_whole(in, file); !error.empty()) {
+        return failed(error, exit_usage);
     }
-    std::string_view text;
-    if (name == "--dither") {
-        std::size_t used = value(text);
-        std::optional<cprtool::Dither> dither = cprtool::dither_named(text);
-        if (used != 0 && !dither) {
-            error = "encode: --dither: '" + std::string(text) +
-                    "': not threshold, floyd-steinberg, atkinson or ordered";
-            return 0;
-        }
-        settings.dither = dither.value_or(settings.dither);
-        settings.chose_shading = true;
-        return used;
-    }
-    if (name == "--threshold") {
-        std::size_t used = value(text);
-        int n = -1;
-        bool digits = !text.empty() && text.size() <= 3 &&
-                      text.find_first_not_of("0123456789") == std::string_view::npos;
-        if (digits) {
-            n = std::stoi(std::string(text));
-        }
-        if (used != 0 && (n < 0 || n > 255)) {
-            error = "encode: --threshold: '" + std::string(text) + "': not a number 0-255";
-            return 0;
-        }
-        settings.threshold = n;
-        settings.chose_shading = true;
-        return used;
-    }
-    error = "encode: unknown option '" + std::string(arg) + "'";
-    return 0;
-}
-
-int encode(const fs::path& in, const fs::path& out, const EncodeSettings& settings) {
-    std::optional<std::vector<uint8_t>> file = read_file(in);
-    if (!file) {
-        return exit_usage;
-    }
+    std::string name = cprtool::input_name(in);
     cprtool::ScreenRgb screen;
     std::string error;
     // PBM by our own reader, which takes plain P1 rows of digits without spaces too.
-    if (cprtool::looks_like_pbm(*file)) {
+    if (cprtool::looks_like_pbm(file)) {
         cprtool::Bitmap bitmap;
-        error = cprtool::read_pbm(*file, bitmap);
+        error = cprtool::read_pbm(file, bitmap);
         if (!error.empty()) {
-            error = in.string() + ": " + error;
+            error = name + ": " + error;
         } else {
             for (uint8_t& on : bitmap.lit) {
                 on = on != 0 ? 255 : 0;
             }
-            error = cprtool::place_grey(in, bitmap.width, bitmap.height, bitmap.lit,
+            error = cprtool::place_grey(name, bitmap.width, bitmap.height, bitmap.lit,
                                         settings.sizing, screen);
         }
     } else {
-        error = cprtool::read_picture(in, settings.sizing, screen);
+        error = cprtool::read_picture(file, name, settings.sizing, screen);
     }
     if (!error.empty()) {
-        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
-        return exit_not_complete;
+        return failed(error, exit_not_complete);
     }
     for (const std::string& warning : screen.warnings) {
-        std::fprintf(stderr, "cprtool: %s: warning: %s\n", in.c_str(), warning.c_str());
+        std::fprintf(stderr, "cprtool: %s: warning: %s\n", name.c_str(), warning.c_str());
     }
     if (screen.shaded && !settings.chose_shading) {
         std::fprintf(stderr,
-                     "cprtool: %s: note: grey or colour picture, thresholded at half "
-                     "brightness\n",
-                     in.c_str());
+                     "cprtool: %s: note: grey or colour picture, thresholded at half brightness\n",
+                     name.c_str());
     }
     cprtool::Bitmap bitmap = cprtool::two_colours(
         cprtool::luma(cprtool::picture_width, cprtool::picture_height, screen.rgb), settings.dither,
         settings.threshold, settings.invert);
     std::vector<uint8_t> stream = cprtool::encode_picture(cprtool::from_bitmap(bitmap));
-    return write_file(out, stream) ? exit_ok : exit_usage;
-}
-
-int make_template(const fs::path& directory) {
-    std::error_code status_error;
-    if (!fs::is_directory(directory, status_error)) {
-        std::fprintf(stderr, "cprtool: %s: %s\n", directory.c_str(),
-                     fs::exists(directory, status_error) ? "not a directory" : "no such directory");
-        return exit_usage;
-    }
-    std::string error = cprtool::write_template(directory);
-    if (!error.empty()) {
-        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
-        return exit_usage;
+    if (std::string error = cprtool::write_output(out, stream); !error.empty()) {
+        return failed(error, exit_usage);
     }
     return exit_ok;
 }
 
-int preview(const fs::path& k1, const fs::path& k5, const fs::path& out) {
-    for (const fs::path& in : {k1, k5}) {
-        if (!read_file(in)) {
-            return exit_usage;
-        }
+std::string lower_extension(const std::string& path) {
+    std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) {
+        return "";
     }
-    if (lower_extension(out) != ".png") {
-        return usage_error("preview: " + out.string() + ": OUT must end in .png");
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    std::string error;
-    std::optional<machine::Frame> pause = cprtool::pause_frame(k1, k5, error);
-    if (!pause) {
-        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
-        return exit_not_complete;
-    }
-    error = cprtool::write_preview(*pause, out, host::Monitor::colour);
-    if (!error.empty()) {
-        std::fprintf(stderr, "cprtool: %s\n", error.c_str());
-        return exit_usage;
-    }
-    return exit_ok;
+    return extension;
 }
 
-int decode(const fs::path& in, const fs::path& out) {
-    std::string extension = lower_extension(out);
-    if (extension != ".png" && extension != ".pbm" && extension != ".bin") {
-        return usage_error("decode: " + out.string() + ": OUT must end in .png, .pbm or .bin");
+bool is_output_format(std::string_view format) {
+    return format == "png" || format == "pbm" || format == "bin";
+}
+
+// What the input is when it is a picture file rather than a stream, for check and decode:
+// a stream that happens to start like one is still taken for what it is when it is whole.
+const char* picture_instead(const cprtool::ShowInput& input, const cprtool::StreamReport& report) {
+    return report.verdict == cprtool::Verdict::complete ? nullptr
+                                                        : cprtool::picture_file_kind(input.head);
+}
+
+int decode(const std::string& in, const std::string& out, std::string format) {
+    if (std::string refusal = cprtool::refuse_output(in, out); !refusal.empty()) {
+        return failed(refusal, exit_usage);
+    }
+    cprtool::ShowInput input;
+    if (std::string error = cprtool::read_as_the_show(in, input); !error.empty()) {
+        return failed(error, exit_usage);
+    }
+    std::string name = cprtool::input_name(in);
+    cprtool::StreamReport report = cprtool::check_stream(input.block());
+    if (const char* kind = picture_instead(input, report)) {
+        return failed(name + ": " + kind + ", not a compressed stream; nothing written",
+                      exit_not_complete);
     }
 
-    // The show's own loader and decoder, on a PC of its own; the decoder's message goes
-    // to standard error so that standard output stays clean.
+    // The show's own decoder on a PC of its own, given the block its loader would read; the
+    // decoder's message goes to standard error so that standard output stays clean.
     machine::Config config;
     config.console = stderr;
     machine::Machine pc(config);
     machine::Bind bind(pc);
     INIT_ROWS();
-    file_block block;
-    if (LOAD_FILE(in.c_str(), block) == 0) {
-        std::fprintf(stderr, "cprtool: %s: %s\n", in.c_str(), reason_for(in).c_str());
-        return exit_usage;
-    }
+    std::span<const uint8_t> bytes = input.block();
+    file_block block(machine::heap_alloc(bytes.size()), bytes.size());
+    std::copy(bytes.begin(), bytes.end(), block.begin());
     uint8_t* buffer = machine::heap_alloc(picture_bytes);
     UNCOMPRESS(block, buffer);
-    cprtool::StreamReport report = cprtool::check_stream(block);
 
     std::span<const uint8_t, cprtool::buffer_size> screen(buffer, cprtool::buffer_size);
-    bool written = false;
-    if (extension == ".bin") {
-        written = write_file(out, screen);
-    } else if (extension == ".pbm") {
-        written = write_file(out, cprtool::write_pbm(cprtool::from_screen_layout(screen)));
+    std::string error;
+    if (format == "bin") {
+        error = cprtool::write_output(out, screen);
+    } else if (format == "pbm") {
+        error = cprtool::write_output(out, cprtool::write_pbm(cprtool::from_screen_layout(screen)));
     } else {
         cprtool::Bitmap bitmap = cprtool::to_bitmap(cprtool::from_screen_layout(screen));
         host::IndexedImage image{
             bitmap.width, bitmap.height, std::move(bitmap.lit), {{0, 0, 0}, {255, 255, 255}}};
-        std::string error = host::write_png(out, image, host::PixelAspect{5, 12});
-        if (!error.empty()) {
-            std::fprintf(stderr, "cprtool: %s\n", error.c_str());
-        }
-        written = error.empty();
+        std::vector<uint8_t> png;
+        error = host::png_bytes(image, png, host::PixelAspect{5, 12});
+        error = error.empty() ? cprtool::write_output(out, png)
+                              : cprtool::output_name(out) + ": " + error;
     }
-    if (!written) {
-        return exit_usage;
+    if (!error.empty()) {
+        return failed(error, exit_usage);
     }
     if (report.verdict != cprtool::Verdict::complete) {
-        std::fprintf(stderr, "cprtool: %s: %s\n", in.c_str(),
-                     cprtool::describe_verdict(report).c_str());
-        return exit_not_complete;
+        return failed(name + ": " + cprtool::describe_verdict(report), exit_not_complete);
     }
     return exit_ok;
 }
 
-int check(const fs::path& in) {
-    std::optional<std::vector<uint8_t>> file = read_file(in);
-    if (!file) {
-        return exit_usage;
+// One file's report into `said`, every line naming the file; its status. One that cannot
+// be read is told on standard error, after the reports of the files before it.
+int check_one(const std::string& in, std::string& said) {
+    cprtool::ShowInput input;
+    if (std::string error = cprtool::read_as_the_show(in, input); !error.empty()) {
+        return failed(error, exit_usage);
     }
-    std::span<const uint8_t> block(*file);
-    std::string said;
-    if (file->size() >= show_file_limit) {
-        block = block.first(file->size() % show_file_limit);
-        said = in.string() + ": " + std::to_string(file->size()) +
-               " bytes: the show reads only the first " + std::to_string(block.size()) +
-               " of them\n";
+    std::string name = cprtool::input_name(in);
+    if (input.length >= cprtool::show_file_limit) {
+        said += name + ": " + std::to_string(input.length) +
+                " bytes: the show reads only the first " + std::to_string(input.block().size()) +
+                " of them\n";
     }
-    cprtool::StreamReport report = cprtool::check_stream(block);
-    said += in.string() + ": " + cprtool::describe_verdict(report) + "\n" +
+    cprtool::StreamReport report = cprtool::check_stream(input.block());
+    if (const char* kind = picture_instead(input, report)) {
+        said += name + ": " + kind + ", not a compressed stream\n";
+        return exit_not_complete;
+    }
+    said += name + ": " + cprtool::describe_verdict(report) + "\n" + name + ": " +
             cprtool::describe_operations(report) + "\n";
-    return put(said, report.verdict == cprtool::Verdict::complete ? exit_ok : exit_not_complete);
+    return report.verdict == cprtool::Verdict::complete ? exit_ok : exit_not_complete;
 }
 
-bool asks_for_help(std::string_view arg) {
-    return arg == "--help" || arg == "-h";
+int check(const std::vector<std::string>& files) {
+    int worst = exit_ok;
+    for (const std::string& in : files) {
+        std::string said;
+        worst = std::max(worst, check_one(in, said));
+        if (!said.empty() && put(said, exit_ok) != exit_ok) {
+            return exit_usage; // the report itself is lost
+        }
+    }
+    return worst;
+}
+
+int make_template(const std::string& directory, bool force) {
+    namespace fs = std::filesystem;
+    if (cprtool::is_standard(directory)) {
+        return usage_error("template: DIR is a directory; - (standard output) cannot take two "
+                           "pictures");
+    }
+    std::error_code status_error;
+    if (!fs::is_directory(directory, status_error)) {
+        return failed(
+            directory + ": " +
+                (fs::exists(directory, status_error) ? "Not a directory" : "No such directory"),
+            exit_usage);
+    }
+    if (!force) {
+        for (const char* guide : {"k1.png", "k5.png"}) {
+            fs::path path = fs::path(directory) / guide;
+            if (fs::exists(fs::symlink_status(path, status_error))) {
+                return failed(path.string() +
+                                  ": exists already; nothing written (--force replaces it)",
+                              exit_usage);
+            }
+        }
+    }
+    if (std::string error = cprtool::write_template(directory); !error.empty()) {
+        return failed(error, exit_usage);
+    }
+    return exit_ok;
+}
+
+int preview(const std::string& k1, const std::string& k5, const std::string& out) {
+    if (cprtool::is_standard(k1) && cprtool::is_standard(k5)) {
+        return usage_error("preview: K1 and K5 cannot both be standard input");
+    }
+    if (!cprtool::is_standard(out) && lower_extension(out) != "png") {
+        return usage_error("preview: " + out + ": OUT must end in .png");
+    }
+    for (const std::string& in : {k1, k5}) {
+        if (std::string refusal = cprtool::refuse_output(in, out); !refusal.empty()) {
+            return failed(refusal, exit_usage);
+        }
+    }
+    cprtool::ShowInput first, second;
+    for (auto [in, input] : {std::pair{&k1, &first}, std::pair{&k5, &second}}) {
+        if (std::string error = cprtool::read_as_the_show(*in, *input); !error.empty()) {
+            return failed(error, exit_usage);
+        }
+    }
+    std::string error;
+    std::optional<machine::Frame> pause = cprtool::pause_frame(
+        {first.block(), cprtool::input_name(k1)}, {second.block(), cprtool::input_name(k5)}, error);
+    if (!pause) {
+        return failed(error, exit_not_complete);
+    }
+    std::vector<uint8_t> png;
+    error = cprtool::preview_png(*pause, host::Monitor::colour, png);
+    error =
+        error.empty() ? cprtool::write_output(out, png) : cprtool::output_name(out) + ": " + error;
+    if (!error.empty()) {
+        return failed(error, exit_usage);
+    }
+    return exit_ok;
+}
+
+// A command line taken apart: the command, its options and its operands.
+struct Command {
+    std::string_view name;
+    std::size_t least_operands, most_operands;
+    const char* help;
+};
+
+const Command commands[] = {
+    {"encode", 2, 2, encode_help},      {"decode", 2, 2, decode_help},
+    {"check", 1, SIZE_MAX, check_help}, {"template", 1, 1, template_help},
+    {"preview", 3, 3, preview_help},
+};
+
+struct Invocation {
+    const Command* command = nullptr;
+    std::vector<std::string> operands;
+    std::optional<std::string> format;              // decode --format
+    std::optional<std::string> dither;              // encode --dither
+    std::optional<std::string> threshold;           // encode --threshold
+    bool fit = false, fill = false, invert = false; // encode
+    bool force = false;                             // template
+};
+
+// The options each command takes: one with a value, as --NAME VALUE or --NAME=VALUE, or a
+// flag, which takes none.
+struct CommandOption {
+    std::string_view command;
+    std::string_view name;
+    std::optional<std::string> Invocation::*value = nullptr;
+    bool Invocation::*flag = nullptr;
+};
+
+const CommandOption command_options[] = {
+    {"decode", "--format", &Invocation::format},
+    {"encode", "--dither", &Invocation::dither},
+    {"encode", "--threshold", &Invocation::threshold},
+    {"encode", "--fit", nullptr, &Invocation::fit},
+    {"encode", "--fill", nullptr, &Invocation::fill},
+    {"encode", "--invert", nullptr, &Invocation::invert},
+    {"template", "--force", nullptr, &Invocation::force},
+};
+
+// The invocation, or the status to exit with once the help, the version or a usage error has
+// been given.
+std::variant<Invocation, int> parse_command_line(const std::vector<std::string_view>& args) {
+    if (args.empty()) {
+        std::fputs(tool_help, stderr);
+        return exit_usage;
+    }
+    auto asks_for_help = [](std::string_view arg) { return arg == "--help" || arg == "-h"; };
+    if (asks_for_help(args[0])) {
+        return put(tool_help, exit_ok);
+    }
+    if (args[0] == "--version") {
+        return put(std::string("cprtool ") + MODE6_VERSION + "\n", exit_ok);
+    }
+    Invocation invocation;
+    for (const Command& c : commands) {
+        if (c.name == args[0]) {
+            invocation.command = &c;
+        }
+    }
+    if (invocation.command == nullptr) {
+        return usage_error(std::string(args[0]).starts_with("-")
+                               ? "unknown option '" + std::string(args[0]) + "'"
+                               : "unknown command '" + std::string(args[0]) + "'");
+    }
+    std::string command(invocation.command->name);
+    bool options_ended = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        if (options_ended || arg == "-" || !arg.starts_with("-")) {
+            invocation.operands.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_ended = true;
+            continue;
+        }
+        if (asks_for_help(arg)) {
+            return put(invocation.command->help, exit_ok);
+        }
+        std::string_view name = arg.substr(0, arg.find('='));
+        const CommandOption* option = nullptr;
+        for (const CommandOption& o : command_options) {
+            if (o.command == command && o.name == name) {
+                option = &o;
+            }
+        }
+        if (option == nullptr) {
+            return usage_error(command + ": unknown option '" + std::string(arg) + "'");
+        }
+        if (option->flag != nullptr) {
+            if (name.size() < arg.size()) {
+                return usage_error(command + ": " + std::string(name) + " takes no value");
+            }
+            invocation.*(option->flag) = true;
+            continue;
+        }
+        std::string value;
+        if (name.size() < arg.size()) {
+            value = arg.substr(name.size() + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            return usage_error(command + ": " + std::string(name) + " needs a value");
+        }
+        invocation.*(option->value) = value;
+    }
+    std::size_t count = invocation.operands.size();
+    if (count < invocation.command->least_operands || count > invocation.command->most_operands) {
+        const char* expected[] = {"", "one directory", "two files", "three files"};
+        return usage_error(command + ": expects " +
+                           (invocation.command->most_operands == SIZE_MAX
+                                ? "one file or more"
+                                : expected[invocation.command->most_operands]));
+    }
+    if (invocation.format && !is_output_format(*invocation.format)) {
+        return usage_error(command + ": --format " + *invocation.format + ": not png, pbm or bin");
+    }
+    return invocation;
+}
+
+// encode's settings from its options; empty after a usage error.
+std::optional<EncodeSettings> encode_settings(const Invocation& invocation) {
+    EncodeSettings settings;
+    if (invocation.fit && invocation.fill) {
+        usage_error("encode: --fit and --fill exclude each other");
+        return std::nullopt;
+    }
+    settings.sizing = invocation.fit    ? cprtool::Sizing::fit
+                      : invocation.fill ? cprtool::Sizing::fill
+                                        : cprtool::Sizing::exact;
+    settings.invert = invocation.invert;
+    if (invocation.dither) {
+        std::optional<cprtool::Dither> dither = cprtool::dither_named(*invocation.dither);
+        if (!dither) {
+            usage_error("encode: --dither: '" + *invocation.dither +
+                        "': not threshold, floyd-steinberg, atkinson or ordered");
+            return std::nullopt;
+        }
+        settings.dither = *dither;
+        settings.chose_shading = true;
+    }
+    if (invocation.threshold) {
+        const std::string& text = *invocation.threshold;
+        bool digits = !text.empty() && text.size() <= 3 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+        int n = digits ? std::stoi(text) : -1;
+        if (n < 0 || n > 255) {
+            usage_error("encode: --threshold: '" + text + "': not a number 0-255");
+            return std::nullopt;
+        }
+        settings.threshold = n;
+        settings.chose_shading = true;
+    }
+    return settings;
+}
+
+// decode's OUT format: --format, else OUT's extension; empty after a usage error.
+std::string decode_format(const Invocation& invocation) {
+    if (invocation.format) {
+        return *invocation.format;
+    }
+    const std::string& out = invocation.operands[1];
+    if (cprtool::is_standard(out)) {
+        usage_error("decode: standard output needs --format png, pbm or bin");
+        return "";
+    }
+    std::string extension = lower_extension(out);
+    if (!is_output_format(extension)) {
+        usage_error("decode: " + out + ": OUT must end in .png, .pbm or .bin, or take --format");
+        return "";
+    }
+    return extension;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty()) {
-        std::fputs(tool_help, stderr);
-        return exit_usage;
+    auto parsed = parse_command_line(args);
+    if (const int* status = std::get_if<int>(&parsed)) {
+        return *status;
     }
-    if (asks_for_help(args[0])) {
-        return put(tool_help, exit_ok);
+    const Invocation& invocation = std::get<Invocation>(parsed);
+    const std::vector<std::string>& operands = invocation.operands;
+    std::string_view command = invocation.command->name;
+    if (command == "encode") {
+        std::optional<EncodeSettings> settings = encode_settings(invocation);
+        return settings ? encode(operands[0], operands[1], *settings) : exit_usage;
     }
-    struct Command {
-        std::string_view name;
-        std::size_t operands;
-        const char* help;
-    };
-    const Command commands[] = {{"encode", 2, encode_help},
-                                {"decode", 2, decode_help},
-                                {"check", 1, check_help},
-                                {"template", 1, template_help},
-                                {"preview", 3, preview_help}};
-    const Command* command = nullptr;
-    for (const Command& c : commands) {
-        if (c.name == args[0]) {
-            command = &c;
-        }
+    if (command == "decode") {
+        std::string format = decode_format(invocation);
+        return format.empty() ? exit_usage : decode(operands[0], operands[1], format);
     }
-    if (command == nullptr) {
-        return usage_error("unknown command '" + std::string(args[0]) + "'");
+    if (command == "template") {
+        return make_template(operands[0], invocation.force);
     }
-    std::vector<fs::path> operands;
-    EncodeSettings settings;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (asks_for_help(args[i])) {
-            return put(command->help, exit_ok);
-        }
-        if (args[i].size() > 1 && args[i][0] == '-') {
-            if (command->name != "encode") {
-                return usage_error(std::string(command->name) + ": unknown option '" +
-                                   std::string(args[i]) + "'");
-            }
-            std::string error;
-            std::size_t used = take_encode_option(args, i, settings, error);
-            if (used == 0) {
-                return usage_error(error);
-            }
-            i += used - 1;
-            continue;
-        }
-        operands.emplace_back(args[i]);
-    }
-    if (operands.size() != command->operands) {
-        const char* files[] = {"", "one file", "two files", "three files"};
-        return usage_error(
-            std::string(command->name) + ": expects " +
-            (command->name == "template" ? "one directory" : files[command->operands]));
-    }
-    if (command->name == "encode") {
-        return encode(operands[0], operands[1], settings);
-    }
-    if (command->name == "decode") {
-        return decode(operands[0], operands[1]);
-    }
-    if (command->name == "template") {
-        return make_template(operands[0]);
-    }
-    if (command->name == "preview") {
+    if (command == "preview") {
         return preview(operands[0], operands[1], operands[2]);
     }
-    return check(operands[0]);
+    return check(operands);
 }

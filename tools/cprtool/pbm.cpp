@@ -1,6 +1,7 @@
 // Reading and writing portable bitmaps.
 #include "pbm.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -30,17 +31,28 @@ struct Reader {
             }
         }
     }
-    // A decimal number after optional space; -1 when there is none or it is too large.
-    long number() {
+    // The digits of a decimal number after optional space; empty when there is none.
+    std::string number() {
         skip_space();
-        long value = -1;
+        std::string digits;
         while (!done() && std::isdigit(file[at])) {
-            value = (value < 0 ? 0 : value * 10) + (file[at++] - '0');
-            if (value > largest_side) {
-                return -1;
-            }
+            digits += static_cast<char>(file[at++]);
         }
-        return value;
+        return digits;
+    }
+    // What is at the reader, for a message: "'x' at byte 7", or "the end of the file".
+    std::string found() const {
+        if (done()) {
+            return "the end of the file";
+        }
+        char text[40];
+        uint8_t c = file[at];
+        if (std::isprint(c)) {
+            std::snprintf(text, sizeof text, "'%c' at byte %zu", c, at);
+        } else {
+            std::snprintf(text, sizeof text, "byte %02Xh at byte %zu", c, at);
+        }
+        return text;
     }
 };
 
@@ -56,26 +68,45 @@ std::string read_pbm(std::span<const uint8_t> file, Bitmap& bitmap) {
     }
     bool binary = file[1] == '4';
     Reader in{file, 2};
-    long width = in.number();
-    long height = in.number();
-    if (width <= 0 || height <= 0) {
-        return "PBM header has no valid width and height";
+    std::string width_digits = in.number();
+    if (width_digits.empty()) {
+        return "PBM header has " + in.found() + " where the width should be";
     }
-    if (width * height > largest_picture) {
-        char reason[80];
-        std::snprintf(reason, sizeof reason, "PBM picture of %ldx%ld is too large", width, height);
-        return reason;
+    std::string height_digits = in.number();
+    if (height_digits.empty()) {
+        return "PBM header has " + in.found() + " where the height should be";
+    }
+    // Past a side's limit the value only has to stay too large: the message gives the digits.
+    auto value = [](const std::string& digits) {
+        long v = 0;
+        for (char c : digits) {
+            v = std::min(v * 10 + (c - '0'), largest_side + 1);
+        }
+        return v;
+    };
+    long width = value(width_digits);
+    long height = value(height_digits);
+    std::string size = width_digits + "x" + height_digits;
+    if (width == 0 || height == 0) {
+        return "PBM picture of " + size + " has no pixels";
+    }
+    if (width > largest_side || height > largest_side || width * height > largest_picture) {
+        return "PBM picture of " + size + " is too large (at most " + std::to_string(largest_side) +
+               " pixels a side and " + std::to_string(largest_picture) + " in all)";
     }
     bitmap = Bitmap{static_cast<int>(width), static_cast<int>(height),
                     std::vector<uint8_t>(static_cast<std::size_t>(width * height))};
     if (binary) {
         if (in.done() || !std::isspace(file[in.at])) {
-            return "PBM header does not end in whitespace";
+            return "PBM header has " + in.found() + " where whitespace should end it";
         }
         ++in.at;
         std::size_t stride = static_cast<std::size_t>((width + 7) / 8);
-        if (file.size() - in.at < stride * static_cast<std::size_t>(height)) {
-            return "PBM raster is shorter than its header says";
+        std::size_t needed = stride * static_cast<std::size_t>(height);
+        if (file.size() - in.at < needed) {
+            return "PBM raster is shorter than its header says: " +
+                   std::to_string(file.size() - in.at) + " bytes where " + size + " needs " +
+                   std::to_string(needed);
         }
         for (long y = 0; y < height; ++y) {
             for (long x = 0; x < width; ++x) {
@@ -87,12 +118,16 @@ std::string read_pbm(std::span<const uint8_t> file, Bitmap& bitmap) {
         }
         return "";
     }
-    for (uint8_t& pixel : bitmap.lit) {
+    for (std::size_t i = 0; i < bitmap.lit.size(); ++i) {
         in.skip_space();
-        if (in.done() || (file[in.at] != '0' && file[in.at] != '1')) {
-            return "PBM raster is shorter than its header says";
+        if (in.done()) {
+            return "PBM raster is shorter than its header says: " + std::to_string(i) +
+                   " pixels where " + size + " has " + std::to_string(bitmap.lit.size());
         }
-        pixel = file[in.at++] == '0';
+        if (file[in.at] != '0' && file[in.at] != '1') {
+            return "PBM raster has " + in.found() + " where a pixel, 0 or 1, should be";
+        }
+        bitmap.lit[i] = file[in.at++] == '0';
     }
     return "";
 }

@@ -3,11 +3,16 @@
 
 namespace cprtool {
 
+namespace {
+constexpr std::size_t rows = machine::cga_rows;
+constexpr std::size_t row_bytes = machine::cga_bytes_per_row;
+} // namespace
+
 std::vector<uint8_t> stream_order(const Picture& picture) {
     std::vector<uint8_t> bytes;
-    bytes.reserve(picture_size);
+    bytes.reserve(picture.size());
     for (std::size_t column = 0; column < row_bytes; ++column) {
-        for (std::size_t row = 0; row < picture_height; ++row) {
+        for (std::size_t row = 0; row < rows; ++row) {
             bytes.push_back(picture[row * row_bytes + column]);
         }
     }
@@ -16,21 +21,17 @@ std::vector<uint8_t> stream_order(const Picture& picture) {
 
 Picture from_stream_order(std::span<const uint8_t> bytes) {
     Picture picture{};
-    for (std::size_t k = 0; k < bytes.size() && k < picture_size; ++k) {
-        picture[(k % picture_height) * row_bytes + k / picture_height] = bytes[k];
+    for (std::size_t k = 0; k < bytes.size() && k < picture.size(); ++k) {
+        picture[(k % rows) * row_bytes + k / rows] = bytes[k];
     }
     return picture;
 }
 
-std::size_t layout_offset(std::size_t row) {
-    return row / 2 * row_bytes + (row % 2 == 1 ? odd_bank : 0);
-}
-
 Picture from_screen_layout(std::span<const uint8_t, buffer_size> buffer) {
     Picture picture{};
-    for (std::size_t row = 0; row < picture_height; ++row) {
+    for (std::size_t row = 0; row < rows; ++row) {
         for (std::size_t column = 0; column < row_bytes; ++column) {
-            picture[row * row_bytes + column] = buffer[layout_offset(row) + column];
+            picture[row * row_bytes + column] = buffer[machine::cga_row_start(row) + column];
         }
     }
     return picture;

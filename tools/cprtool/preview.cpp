@@ -2,6 +2,9 @@
 // render, scaler and PNG writer.
 #include "preview.h"
 
+#include "files.h"
+
+#include "host/png_write.h"
 #include "host/recorder.h"
 #include "host/scale.h"
 #include "machine/machine.h"
@@ -67,18 +70,17 @@ class ShowDirectory {
 
 } // namespace
 
-std::optional<machine::Frame> pause_frame(const fs::path& k1, const fs::path& k5,
+std::optional<machine::Frame> pause_frame(const ShowPicture& k1, const ShowPicture& k5,
                                           std::string& error) {
     ShowDirectory directory(error);
     if (directory.path.empty()) {
         return std::nullopt;
     }
-    // The show opens its pictures by name in its current directory.
+    // The show opens its pictures by name in its current directory; the part its loader
+    // reads is all it would see of each.
     for (auto [from, name] : {std::pair{&k1, "k1.cpr"}, std::pair{&k5, "k5.cpr"}}) {
-        std::error_code copy_error;
-        fs::copy_file(*from, directory.path / name, copy_error);
-        if (copy_error) {
-            error = from->string() + ": " + copy_error.message();
+        error = write_output((directory.path / name).string(), from->block);
+        if (!error.empty()) {
             return std::nullopt;
         }
     }
@@ -92,16 +94,17 @@ std::optional<machine::Frame> pause_frame(const fs::path& k1, const fs::path& k5
     char* argv[] = {name, nullptr};
     int status = pc.run([&] { return static_cast<int>(SHOW(1, argv, environ)); });
     if (!finder.pause) {
-        error = k1.string() + ", " + k5.string() + ": the show ended (status " +
-                std::to_string(status) + ") without a pause in 640x200 mode";
+        error = k1.name + ", " + k5.name + ": the show ended (status " + std::to_string(status) +
+                ") without a pause in 640x200 mode";
     }
     return finder.pause;
 }
 
-std::string write_preview(const machine::Frame& frame, const fs::path& out, host::Monitor monitor) {
+std::string preview_png(const machine::Frame& frame, host::Monitor monitor,
+                        std::vector<uint8_t>& png) {
     host::IndexedImage screen = host::frame_image(frame, monitor);
     host::ScaleMap map = host::make_scale_map({screen.width, screen.height}, host::gif_size);
-    return host::write_png(out, host::scale_image(screen, map));
+    return host::png_bytes(host::scale_image(screen, map), png);
 }
 
 } // namespace cprtool

@@ -1,11 +1,15 @@
 // The stream checker.
 #include "stream_check.h"
 
-#include "format.h"
+#include "picture/format.h"
 
 #include <cstdio>
 
 namespace cprtool {
+
+// Only the format's constants: the walk itself is the checker's own, so that it can stand
+// as an oracle for the show's decoder.
+using namespace picture_format;
 
 const char* kind_name(OpKind kind) {
     switch (kind) {
@@ -141,8 +145,8 @@ std::string describe_verdict(const StreamReport& r) {
     OpKind kind = kind_of(r.operation);
     switch (r.verdict) {
     case Verdict::complete:
-        return format("complete picture: 16000 bytes in %zu bytes of stream; %zu bytes follow it",
-                      r.offset, r.trailing);
+        return format("complete picture: %zu bytes in %zu bytes of stream; %zu bytes follow it",
+                      picture_size, r.offset, r.trailing);
     case Verdict::partial:
         return format("partial picture: end operation at offset %zu after %d bytes; %zu bytes "
                       "follow it",

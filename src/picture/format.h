@@ -1,21 +1,21 @@
-// The operations of the compressed picture format, as the encoder and the checker see them.
+// The compressed picture format: its operations, their fields and limits, and the picture
+// a whole stream declares. The decoder and the authoring tool both take them from here.
 #pragma once
+
+#include "machine/cga_layout.h"
 
 #include <cstddef>
 #include <cstdint>
 
-namespace cprtool {
+namespace picture_format {
 
-// A picture: 200 rows of 80 bytes, listed by the stream column by column.
-constexpr int picture_width = 640;
-constexpr int picture_height = 200;
-constexpr std::size_t row_bytes = 80;
-constexpr std::size_t picture_size = 16'000;
-// The show's picture buffer in screen layout: 16,384 bytes and 8 more.
-constexpr std::size_t buffer_size = 16'392;
-constexpr std::size_t odd_bank = 8'192;
+// A picture is the screen's 200 rows of 80 bytes, listed column by column; a complete
+// stream declares exactly its 16,000 bytes.
+constexpr std::size_t picture_rows = machine::cga_rows;
+constexpr std::size_t picture_columns = machine::cga_bytes_per_row;
+constexpr std::size_t picture_size = picture_rows * picture_columns;
 
-// Bits 7-5 of an operation byte.
+// Bits 7-5 of an operation byte give its kind.
 constexpr uint8_t kind_mask = 0xE0;
 constexpr uint8_t op_end = 0x00;
 constexpr uint8_t op_illegal_low = 0x20;
@@ -30,6 +30,7 @@ constexpr uint8_t op_illegal_high = 0xE0;
 constexpr uint8_t short_literal_mask = 0x1F;
 constexpr uint8_t pattern_mask = 0x0F;
 
+// Literals and runs give their count in one byte, long ones in two (low byte first).
 constexpr std::size_t short_literal_max = 31;
 constexpr std::size_t literal_max = 255;
 constexpr std::size_t long_literal_max = 65'535;
@@ -37,4 +38,4 @@ constexpr std::size_t run_repeats_max = 255;
 constexpr std::size_t long_run_repeats_max = 65'535;
 constexpr std::size_t pattern_max = 15;
 
-} // namespace cprtool
+} // namespace picture_format

@@ -1,0 +1,30 @@
+# fish completion for mode6: its options, their values, and files for --record and -C.
+
+# Names starting with the token under the cursor that end in one of the given extensions
+# (any case), and directories to go on into.
+function __mode6_files_ending
+    set -l token (commandline -ct)
+    for name in $token*
+        if test -d $name
+            printf '%s/\n' $name
+        else if string match -qir -- '\.('(string join '|' $argv)')$' $name
+            printf '%s\n' $name
+        end
+    end
+end
+
+complete -c mode6 -s C -l directory -x -a '(__fish_complete_directories)' -d "The show's current directory"
+complete -c mode6 -l display -x -a 'window terminal none' -d 'Where to show it'
+complete -c mode6 -l record -x -a '(__mode6_files_ending gif mp4 webm mkv)' -d 'Record the show: .gif, .mp4, .webm, .mkv, or a directory of frames'
+complete -c mode6 -l raw -d 'With a frame directory, also write display memory'
+complete -c mode6 -l speed -x -a 'xt at' -d 'The emulated CPU: xt, at or a factor'
+complete -c mode6 -l monitor -x -a 'colour white green amber' -d 'How the two colours look'
+complete -c mode6 -l scale -x -d 'Window size as N times 640x200, 1 to 16'
+complete -c mode6 -l fullscreen -d 'Show the window full screen'
+complete -c mode6 -l no-aspect -d 'Square pixels instead of 4:3'
+complete -c mode6 -l loop -d 'With a .gif recording, loop for ever'
+complete -c mode6 -l adapter -x -a 'cga mda' -d 'The adapter the PC reports'
+complete -c mode6 -l memory -x -d 'The heap left to the show, 1 to 640 KB'
+complete -c mode6 -s v -l verbose -d 'A line on standard error for each changed frame'
+complete -c mode6 -s h -l help -d 'Show the help'
+complete -c mode6 -l version -d 'Show the version'

@@ -1,0 +1,56 @@
+// The files cprtool is named: "-" for standard input or output, pipes as well as files,
+// inputs read no further than the show would read them, and outputs that never replace one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cprtool {
+
+// The show reads a file's length as 16 bits.
+constexpr std::size_t show_file_limit = 65'536;
+// encode reads a picture whole; anything larger is not a picture it could use.
+constexpr std::size_t picture_file_limit = std::size_t{256} << 20;
+
+// "-" on the command line.
+bool is_standard(std::string_view arg);
+// How messages name what `arg` is: "standard input" or "standard output" for "-".
+std::string input_name(std::string_view arg);
+std::string output_name(std::string_view arg);
+
+// An input as the show would read it, measured to its end.
+struct ShowInput {
+    uint64_t length = 0;       // every byte the input held
+    std::vector<uint8_t> head; // its first bytes: the show's block, and at least a few more
+    // The first length mod 65,536 bytes, which is all the show's loader reads.
+    std::span<const uint8_t> block() const {
+        return std::span<const uint8_t>(head).first(length % show_file_limit);
+    }
+};
+
+// Reads `arg` as the show does: a regular file's length is taken from the file system and
+// only its block is read; a pipe or device is read to its end, keeping no more than a block
+// can hold and counting the rest. An error text naming the input, or empty.
+std::string read_as_the_show(std::string_view arg, ShowInput& input);
+
+// Reads all of `arg` (a picture to encode) into `bytes`, refusing more than
+// picture_file_limit. An error text naming the input, or empty.
+std::string read_whole(std::string_view arg, std::vector<uint8_t>& bytes);
+
+// Refuses an output that cannot take a picture before anything is read or written: one that
+// is the same file as the input (by device and inode, so a link or another name for it is
+// seen too), and standard output when it is a terminal. An error text, or empty.
+std::string refuse_output(std::string_view in, std::string_view out);
+
+// Writes `bytes` to `arg`, replacing what it held. An error text naming the output, or empty.
+std::string write_output(std::string_view arg, std::span<const uint8_t> bytes);
+
+// What kind of picture file `head` starts like ("a PNG picture", "a PBM picture", ...), for
+// a stream that turns out to be one; null for anything else.
+const char* picture_file_kind(std::span<const uint8_t> head);
+
+} // namespace cprtool
