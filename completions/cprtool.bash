@@ -25,7 +25,7 @@ _cprtool() {
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     if [[ $COMP_CWORD -eq 1 ]]; then
-        mapfile -t COMPREPLY < <(compgen -W 'encode decode check -h --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'encode decode check template preview -h --help --version' -- "$cur")
         return
     fi
     local command=${COMP_WORDS[1]}
@@ -39,6 +39,13 @@ _cprtool() {
         mapfile -t COMPREPLY < <(compgen -W 'png pbm bin' -- "$cur")
         return
     fi
+    if [[ $command == encode && $prev == --dither ]]; then
+        mapfile -t COMPREPLY < <(compgen -W 'threshold floyd-steinberg atkinson ordered' -- "$cur")
+        return
+    fi
+    if [[ $command == encode && $prev == --threshold ]]; then
+        return # a number 0-255
+    fi
     # Which operand this word is: options and their values do not count, and after --
     # every word is one.
     local i word operand=1 ended=
@@ -48,20 +55,27 @@ _cprtool() {
             [[ $word == = || ${COMP_WORDS[i - 1]} == = ]] || ((operand++))
         elif [[ $word == -- ]]; then
             ended=1
-        elif [[ $word == --format && ${COMP_WORDS[i + 1]} != = ]]; then
+        elif [[ $word == @(--format|--dither|--threshold) && ${COMP_WORDS[i + 1]} != = ]]; then
             ((i++))
         fi
     done
     if [[ -z $ended && $cur == -* ]]; then
         local options='-h --help --'
         [[ $command == decode ]] && options+=' --format'
+        [[ $command == encode ]] && options+=' --fit --fill --dither --threshold --invert'
+        [[ $command == template ]] && options+=' --force'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return
     fi
     case $command:$operand in
-    encode:1) _cprtool_files_ending "$cur" png pbm ;;
-    encode:2 | decode:1 | check:*) _cprtool_files_ending "$cur" cpr ;;
+    encode:1) _cprtool_files_ending "$cur" png jpg jpeg webp gif bmp tif tiff pbm pgm ppm pnm ;;
+    encode:2 | decode:1 | check:* | preview:1 | preview:2) _cprtool_files_ending "$cur" cpr ;;
     decode:2) _cprtool_files_ending "$cur" png pbm bin ;;
+    preview:3) _cprtool_files_ending "$cur" png ;;
+    template:1)
+        compopt -o filenames 2>/dev/null
+        mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+        ;;
     esac
 }
 

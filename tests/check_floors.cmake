@@ -7,6 +7,9 @@ set(failures "")
 # POSIX headers the tools may use are listed.
 set(posix_headers unistd.h fcntl.h sys/stat.h sys/types.h sys/wait.h signal.h poll.h
     spawn.h errno.h)
+# The one third-party library a tool links itself: cprtool reads pictures through libvips,
+# in its image reader only.
+set(tool_library_headers "tools/cprtool/image_read.cpp:vips/vips.h")
 
 function(check_folder folder allow_posix forbidden_project_regex)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
@@ -17,7 +20,9 @@ function(check_folder folder allow_posix forbidden_project_regex)
         set(header "${CMAKE_MATCH_1}")
         if(header MATCHES "\\.")
           list(FIND posix_headers "${header}" found)
-          if(NOT allow_posix OR found EQUAL -1)
+          file(RELATIVE_PATH relative "${SOURCE_DIR}" "${file}")
+          list(FIND tool_library_headers "${relative}:${header}" library)
+          if((NOT allow_posix OR found EQUAL -1) AND library EQUAL -1)
             list(APPEND failures "${file}: includes <${header}>")
           endif()
         endif()

@@ -217,7 +217,9 @@ TEST_F(Cprtool, EncodeRefusesOtherSizesAndThresholdsGrey) {
     write_bytes(dir / "red.png", rgb_png(2, 1, {255, 0, 0, 255, 0, 0}));
     Ended red = run({"encode", "red.png", "red.cpr"});
     EXPECT_EQ(red.status, 1);
-    EXPECT_EQ(red.err, "cprtool: red.png: the picture is 2x1; it must be 640x200\n");
+    EXPECT_EQ(
+        red.err,
+        "cprtool: red.png: the picture is 2x1; it must be 640x200 (or give --fit or --fill)\n");
 
     write_bytes(dir / "text.txt", {'h', 'i'});
     EXPECT_EQ(run({"encode", "text.txt", "t.cpr"}).status, 1);

@@ -141,7 +141,7 @@ TEST_F(Conventions, ACommandLineAsAShellGivesIt) {
          1,
          {},
          {"tall.pbm: PBM picture of 640x4000000000 is too large"}},
-        {"cprtool encode whole.cpr out.cpr", 1, {}, {"whole.cpr: neither a PNG nor a PBM picture"}},
+        {"cprtool encode whole.cpr out.cpr", 1, {}, {"whole.cpr: not a picture in a format"}},
         {"cprtool encode folder out.cpr", 2, {}, {"cprtool: folder: Is a directory"}},
     };
     for (const Case& c : cases) {
@@ -320,7 +320,9 @@ TEST_F(Installed, CompletionsParseAndKnowEveryOption) {
                     EXPECT_NE(text.find(spelt), std::string::npos) << option;
                 }
             } else {
-                for (const char* word : {"encode", "decode", "check", "format"}) {
+                for (const char* word : {"encode", "decode", "check", "template", "preview",
+                                         "format", "fit", "fill", "dither", "threshold", "invert",
+                                         "floyd-steinberg", "atkinson", "ordered", "force"}) {
                     EXPECT_NE(text.find(word), std::string::npos) << word;
                 }
             }
@@ -388,8 +390,16 @@ TEST_F(Completing, BashOffersWhatEachPlaceTakes) {
     };
     const Case cases[] = {
         {"cprtool", "cprtool d", {"decode"}},
-        {"cprtool", "cprtool encode ''", {"a.png", "B.PBM", "sub"}},
+        {"cprtool", "cprtool t", {"template"}},
+        {"cprtool", "cprtool encode ''", {"a.png", "B.PBM", "f.gif", "sub"}},
         {"cprtool", "cprtool encode a.png ''", {"c.cpr", "sub"}},
+        {"cprtool", "cprtool encode --fi", {"--fit", "--fill"}},
+        {"cprtool", "cprtool encode --dither = a", {"atkinson"}},
+        {"cprtool",
+         "cprtool encode --dither ordered --threshold 9 ''",
+         {"a.png", "B.PBM", "f.gif", "sub"}},
+        {"cprtool", "cprtool template ''", {"sub"}},
+        {"cprtool", "cprtool preview c.cpr c.cpr ''", {"a.png", "sub"}},
         {"cprtool", "cprtool decode --format = png c.cpr ''", {"a.png", "B.PBM", "e.bin", "sub"}},
         {"cprtool", "cprtool decode --format p", {"png", "pbm"}},
         {"cprtool", "cprtool decode --f", {"--format"}},
@@ -415,8 +425,12 @@ TEST_F(Completing, FishOffersWhatEachPlaceTakes) {
         Words offered;
     };
     const Case cases[] = {
-        {"cprtool", "cprtool ", {"check", "decode", "encode"}},
-        {"cprtool", "cprtool encode ", {"a.png", "B.PBM", "sub/"}},
+        {"cprtool", "cprtool ", {"check", "decode", "encode", "template", "preview"}},
+        {"cprtool", "cprtool encode ", {"a.png", "B.PBM", "f.gif", "sub/"}},
+        {"cprtool",
+         "cprtool encode --dither ",
+         {"threshold", "floyd-steinberg", "atkinson", "ordered"}},
+        {"cprtool", "cprtool preview c.cpr c.cpr ", {"a.png", "sub/"}},
         {"cprtool", "cprtool encode a.png ", {"c.cpr", "sub/"}},
         {"cprtool", "cprtool decode --format png c.cpr ", {"a.png", "B.PBM", "e.bin", "sub/"}},
         {"cprtool", "cprtool decode --format ", {"png", "pbm", "bin"}},

@@ -72,7 +72,7 @@ TEST(ManPages, CprtoolNamesEveryCommandItsHelpNames) {
     std::string help = output_of(CPRTOOL_BINARY, {"--help"});
     std::string man = man_page("cprtool.1");
     ASSERT_FALSE(help.empty());
-    for (const char* command : {"encode", "decode", "check"}) {
+    for (const char* command : {"encode", "decode", "check", "template", "preview"}) {
         EXPECT_NE(help.find(command), std::string::npos) << command;
         EXPECT_NE(man.find(std::string(".B cprtool ") + command), std::string::npos) << command;
         std::string sub = output_of(CPRTOOL_BINARY, {command, "--help"});

@@ -1,11 +1,14 @@
 // cprtool: encode, decode and check pictures in the show's compressed format.
+#include "dither.h"
 #include "encoder.h"
 #include "files.h"
+#include "image_read.h"
 #include "pbm.h"
 #include "picture.h"
+#include "preview.h"
 #include "stream_check.h"
+#include "template.h"
 
-#include "host/png_read.h"
 #include "host/png_write.h"
 #include "machine/machine.h"
 #include "picture/load_file.h"
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,9 +42,11 @@ const char* const tool_help = R"(usage: cprtool COMMAND [OPTIONS] ARGS...
 Pictures in the show's compressed format (.cpr): 640x200, two colours.
 
 commands:
-  encode IN OUT.cpr      write the smallest stream for a PNG or PBM picture
+  encode IN OUT.cpr      write the smallest stream for a picture (PNG, JPEG, ...)
   decode IN.cpr OUT      write the picture as .png, .pbm or .bin
   check IN.cpr...        say whether each stream is a complete picture
+  template DIR           write guides k1.png and k5.png: where the show takes what
+  preview K1 K5 OUT.png  write the screen at the show's pause for a pair of pictures
 
 A file named - is standard input, or standard output; -- ends the options.
 
@@ -48,16 +54,30 @@ A file named - is standard input, or standard output; -- ends the options.
   --version              the version
 )";
 
-const char* const encode_help = R"(usage: cprtool encode IN OUT.cpr
+const char* const encode_help = R"(usage: cprtool encode [OPTIONS] IN OUT.cpr
 
-IN is a 640x200 picture, PNG or PBM (P1 or P4). Black pixels are 0 bits, every other
-colour is lit; a grey or colour picture is thresholded at half brightness, with a note.
+IN is a picture in any format libvips reads: PNG, JPEG, WebP, GIF, BMP, TIFF, PBM, PGM,
+PPM and more; it is read whole, and refused when larger than 256 MiB or 100 megapixels.
+Transparent parts are laid over black. A picture of 640x200 is taken pixel for pixel;
+any other size is refused unless --fit or --fill is given, which take its pixels as
+square and scale it 12:5 more across than down, since the screen shows its 640x200
+pixels at 4:3 (each 5 wide by 12 tall): a round logo stays round.
+Black pixels are 0 bits and white ones lit; any other colour goes by its brightness, by
+default lit from half brightness, with a note.
 OUT gets the smallest stream the format allows: it declares exactly 16,000 bytes and
 needs no end operation. IN - reads standard input, OUT - writes standard output (not a
 terminal). OUT is never the same file as IN.
 
-exit status: 0 written, 1 IN is not a 640x200 PNG or PBM picture, 2 bad usage or a file
-that cannot be read or written.
+options:
+  --fit              scale the whole picture onto the screen, centred, with black bars
+  --fill             scale it to cover the screen, cropping the excess evenly
+  --dither METHOD    threshold (the default), floyd-steinberg, atkinson or ordered
+  --threshold N      the brightness 0-255 from which a pixel is lit (default 128); with
+                     a dither, every grey is shifted by 128 - N first
+  --invert           swap black and lit after the rest
+
+exit status: 0 written, 1 IN is not a picture of a size that can be used, 2 bad usage or
+a file that cannot be read or written.
 )";
 
 const char* const decode_help = R"(usage: cprtool decode [--format png|pbm|bin] IN.cpr OUT
@@ -94,6 +114,33 @@ exit status: the worst of the files': 0 a complete picture, 1 any other stream, 
 usage, a file that cannot be read, or a report that cannot be written to standard output.
 )";
 
+const char* const template_help = R"(usage: cprtool template [--force] DIR
+
+Writes DIR/k1.png and DIR/k5.png, 640x200 two-colour guides to draw a show's pictures
+on. Each region the show takes is outlined and labelled inside with its size, where it
+comes from, where it lands on the screen and when; the checkerboard is never shown. The
+guides encode into a pair that plays as they are. docs/AUTHORING.md tells more.
+Neither file is written when either exists, unless --force is given.
+
+  --force            replace DIR/k1.png and DIR/k5.png when they exist
+
+exit status: 0 written, 2 bad usage, a guide that exists already, or a file that cannot be
+written.
+)";
+
+const char* const preview_help = R"(usage: cprtool preview K1.cpr K5.cpr OUT.png
+
+Plays the show, unseen and at once, with K1 and K5 as its pictures k1.cpr and k5.cpr,
+and writes the screen of its pause as a colour monitor shows it, 640x480 (4:3), as a
+PNG. K1 and K5 are read as the show reads them (a file of 64 KB or more gives only its
+first length-mod-65,536 bytes). One of K1 and K5 may be - for standard input; OUT - writes
+standard output (not a terminal). OUT is never the same file as K1 or K5. The show's own
+messages about a damaged picture go to standard error.
+
+exit status: 0 written, 1 the show came to no pause, 2 bad usage or a file that cannot
+be read or written.
+)";
+
 // The helps and check's report go to standard output; one that cannot be written there is a
 // file that cannot be written (a reader that went away ends the tool by SIGPIPE first).
 int put(const std::string& text, int status) {
@@ -115,21 +162,16 @@ int failed(const std::string& message, int status) {
     return status;
 }
 
-// Anything not pure black or pure white counts as grey or colour.
-cprtool::Bitmap threshold(const host::RgbImage& image, bool& shaded) {
-    cprtool::Bitmap bitmap{image.width, image.height, std::vector<uint8_t>(image.rgb.size() / 3)};
-    shaded = false;
-    for (std::size_t i = 0; i < bitmap.lit.size(); ++i) {
-        unsigned r = image.rgb[3 * i], g = image.rgb[3 * i + 1], b = image.rgb[3 * i + 2];
-        bool black = r == 0 && g == 0 && b == 0;
-        bool white = r == 255 && g == 255 && b == 255;
-        shaded = shaded || !(black || white);
-        bitmap.lit[i] = 2 * (299 * r + 587 * g + 114 * b) >= 255 * 1000;
-    }
-    return bitmap;
-}
+// How encode makes two colours of a picture and fits it to the screen.
+struct EncodeSettings {
+    cprtool::Sizing sizing = cprtool::Sizing::exact;
+    cprtool::Dither dither = cprtool::Dither::threshold;
+    int threshold = cprtool::default_threshold;
+    bool chose_shading = false; // --dither or --threshold given: no note about greys
+    bool invert = false;
+};
 
-int encode(const std::string& in, const std::string& out) {
+int encode(const std::string& in, const std::string& out, const EncodeSettings& settings) {
     if (std::string refusal = cprtool::refuse_output(in, out); !refusal.empty()) {
         return failed(refusal, exit_usage);
     }
@@ -138,36 +180,38 @@ int encode(const std::string& in, const std::string& out) {
         return failed(error, exit_usage);
     }
     std::string name = cprtool::input_name(in);
-    cprtool::Bitmap bitmap;
-    bool shaded = false;
-    if (host::is_png(file)) {
-        host::RgbImage image;
-        std::string error = host::read_png(file, name, image);
+    cprtool::ScreenRgb screen;
+    std::string error;
+    // PBM by our own reader, which takes plain P1 rows of digits without spaces too.
+    if (cprtool::looks_like_pbm(file)) {
+        cprtool::Bitmap bitmap;
+        error = cprtool::read_pbm(file, bitmap);
         if (!error.empty()) {
-            return failed(error, exit_not_complete);
-        }
-        bitmap = threshold(image, shaded);
-    } else if (cprtool::looks_like_pbm(file)) {
-        std::string error = cprtool::read_pbm(file, bitmap);
-        if (!error.empty()) {
-            return failed(name + ": " + error, exit_not_complete);
+            error = name + ": " + error;
+        } else {
+            for (uint8_t& on : bitmap.lit) {
+                on = on != 0 ? 255 : 0;
+            }
+            error = cprtool::place_grey(name, bitmap.width, bitmap.height, bitmap.lit,
+                                        settings.sizing, screen);
         }
     } else {
-        const char* kind = cprtool::picture_file_kind(file);
-        return failed(name + ": " + (kind != nullptr ? kind : "neither a PNG nor a PBM picture") +
-                          "; encode reads PNG or PBM (P1 or P4)",
-                      exit_not_complete);
+        error = cprtool::read_picture(file, name, settings.sizing, screen);
     }
-    if (bitmap.width != cprtool::picture_width || bitmap.height != cprtool::picture_height) {
-        return failed(name + ": the picture is " + std::to_string(bitmap.width) + "x" +
-                          std::to_string(bitmap.height) + "; it must be 640x200",
-                      exit_not_complete);
+    if (!error.empty()) {
+        return failed(error, exit_not_complete);
     }
-    if (shaded) {
+    for (const std::string& warning : screen.warnings) {
+        std::fprintf(stderr, "cprtool: %s: warning: %s\n", name.c_str(), warning.c_str());
+    }
+    if (screen.shaded && !settings.chose_shading) {
         std::fprintf(stderr,
                      "cprtool: %s: note: grey or colour picture, thresholded at half brightness\n",
                      name.c_str());
     }
+    cprtool::Bitmap bitmap = cprtool::two_colours(
+        cprtool::luma(cprtool::picture_width, cprtool::picture_height, screen.rgb), settings.dither,
+        settings.threshold, settings.invert);
     std::vector<uint8_t> stream = cprtool::encode_picture(cprtool::from_bitmap(bitmap));
     if (std::string error = cprtool::write_output(out, stream); !error.empty()) {
         return failed(error, exit_usage);
@@ -285,6 +329,69 @@ int check(const std::vector<std::string>& files) {
     return worst;
 }
 
+int make_template(const std::string& directory, bool force) {
+    namespace fs = std::filesystem;
+    if (cprtool::is_standard(directory)) {
+        return usage_error("template: DIR is a directory; - (standard output) cannot take two "
+                           "pictures");
+    }
+    std::error_code status_error;
+    if (!fs::is_directory(directory, status_error)) {
+        return failed(
+            directory + ": " +
+                (fs::exists(directory, status_error) ? "Not a directory" : "No such directory"),
+            exit_usage);
+    }
+    if (!force) {
+        for (const char* guide : {"k1.png", "k5.png"}) {
+            fs::path path = fs::path(directory) / guide;
+            if (fs::exists(fs::symlink_status(path, status_error))) {
+                return failed(path.string() +
+                                  ": exists already; nothing written (--force replaces it)",
+                              exit_usage);
+            }
+        }
+    }
+    if (std::string error = cprtool::write_template(directory); !error.empty()) {
+        return failed(error, exit_usage);
+    }
+    return exit_ok;
+}
+
+int preview(const std::string& k1, const std::string& k5, const std::string& out) {
+    if (cprtool::is_standard(k1) && cprtool::is_standard(k5)) {
+        return usage_error("preview: K1 and K5 cannot both be standard input");
+    }
+    if (!cprtool::is_standard(out) && lower_extension(out) != "png") {
+        return usage_error("preview: " + out + ": OUT must end in .png");
+    }
+    for (const std::string& in : {k1, k5}) {
+        if (std::string refusal = cprtool::refuse_output(in, out); !refusal.empty()) {
+            return failed(refusal, exit_usage);
+        }
+    }
+    cprtool::ShowInput first, second;
+    for (auto [in, input] : {std::pair{&k1, &first}, std::pair{&k5, &second}}) {
+        if (std::string error = cprtool::read_as_the_show(*in, *input); !error.empty()) {
+            return failed(error, exit_usage);
+        }
+    }
+    std::string error;
+    std::optional<machine::Frame> pause = cprtool::pause_frame(
+        {first.block(), cprtool::input_name(k1)}, {second.block(), cprtool::input_name(k5)}, error);
+    if (!pause) {
+        return failed(error, exit_not_complete);
+    }
+    std::vector<uint8_t> png;
+    error = cprtool::preview_png(*pause, host::Monitor::colour, png);
+    error =
+        error.empty() ? cprtool::write_output(out, png) : cprtool::output_name(out) + ": " + error;
+    if (!error.empty()) {
+        return failed(error, exit_usage);
+    }
+    return exit_ok;
+}
+
 // A command line taken apart: the command, its options and its operands.
 struct Command {
     std::string_view name;
@@ -293,26 +400,38 @@ struct Command {
 };
 
 const Command commands[] = {
-    {"encode", 2, 2, encode_help},
-    {"decode", 2, 2, decode_help},
-    {"check", 1, SIZE_MAX, check_help},
+    {"encode", 2, 2, encode_help},      {"decode", 2, 2, decode_help},
+    {"check", 1, SIZE_MAX, check_help}, {"template", 1, 1, template_help},
+    {"preview", 3, 3, preview_help},
 };
 
 struct Invocation {
     const Command* command = nullptr;
     std::vector<std::string> operands;
-    std::optional<std::string> format; // decode --format
+    std::optional<std::string> format;              // decode --format
+    std::optional<std::string> dither;              // encode --dither
+    std::optional<std::string> threshold;           // encode --threshold
+    bool fit = false, fill = false, invert = false; // encode
+    bool force = false;                             // template
 };
 
-// The options each command takes: all of them take a value, as --NAME VALUE or --NAME=VALUE.
+// The options each command takes: one with a value, as --NAME VALUE or --NAME=VALUE, or a
+// flag, which takes none.
 struct CommandOption {
     std::string_view command;
     std::string_view name;
-    std::optional<std::string> Invocation::*value;
+    std::optional<std::string> Invocation::*value = nullptr;
+    bool Invocation::*flag = nullptr;
 };
 
 const CommandOption command_options[] = {
     {"decode", "--format", &Invocation::format},
+    {"encode", "--dither", &Invocation::dither},
+    {"encode", "--threshold", &Invocation::threshold},
+    {"encode", "--fit", nullptr, &Invocation::fit},
+    {"encode", "--fill", nullptr, &Invocation::fill},
+    {"encode", "--invert", nullptr, &Invocation::invert},
+    {"template", "--force", nullptr, &Invocation::force},
 };
 
 // The invocation, or the status to exit with once the help, the version or a usage error has
@@ -365,6 +484,13 @@ std::variant<Invocation, int> parse_command_line(const std::vector<std::string_v
         if (option == nullptr) {
             return usage_error(command + ": unknown option '" + std::string(arg) + "'");
         }
+        if (option->flag != nullptr) {
+            if (name.size() < arg.size()) {
+                return usage_error(command + ": " + std::string(name) + " takes no value");
+            }
+            invocation.*(option->flag) = true;
+            continue;
+        }
         std::string value;
         if (name.size() < arg.size()) {
             value = arg.substr(name.size() + 1);
@@ -377,14 +503,52 @@ std::variant<Invocation, int> parse_command_line(const std::vector<std::string_v
     }
     std::size_t count = invocation.operands.size();
     if (count < invocation.command->least_operands || count > invocation.command->most_operands) {
-        return usage_error(
-            command + ": expects " +
-            (invocation.command->most_operands == 2 ? "two files" : "one file or more"));
+        const char* expected[] = {"", "one directory", "two files", "three files"};
+        return usage_error(command + ": expects " +
+                           (invocation.command->most_operands == SIZE_MAX
+                                ? "one file or more"
+                                : expected[invocation.command->most_operands]));
     }
     if (invocation.format && !is_output_format(*invocation.format)) {
         return usage_error(command + ": --format " + *invocation.format + ": not png, pbm or bin");
     }
     return invocation;
+}
+
+// encode's settings from its options; empty after a usage error.
+std::optional<EncodeSettings> encode_settings(const Invocation& invocation) {
+    EncodeSettings settings;
+    if (invocation.fit && invocation.fill) {
+        usage_error("encode: --fit and --fill exclude each other");
+        return std::nullopt;
+    }
+    settings.sizing = invocation.fit    ? cprtool::Sizing::fit
+                      : invocation.fill ? cprtool::Sizing::fill
+                                        : cprtool::Sizing::exact;
+    settings.invert = invocation.invert;
+    if (invocation.dither) {
+        std::optional<cprtool::Dither> dither = cprtool::dither_named(*invocation.dither);
+        if (!dither) {
+            usage_error("encode: --dither: '" + *invocation.dither +
+                        "': not threshold, floyd-steinberg, atkinson or ordered");
+            return std::nullopt;
+        }
+        settings.dither = *dither;
+        settings.chose_shading = true;
+    }
+    if (invocation.threshold) {
+        const std::string& text = *invocation.threshold;
+        bool digits = !text.empty() && text.size() <= 3 &&
+                      text.find_first_not_of("0123456789") == std::string::npos;
+        int n = digits ? std::stoi(text) : -1;
+        if (n < 0 || n > 255) {
+            usage_error("encode: --threshold: '" + text + "': not a number 0-255");
+            return std::nullopt;
+        }
+        settings.threshold = n;
+        settings.chose_shading = true;
+    }
+    return settings;
 }
 
 // decode's OUT format: --format, else OUT's extension; empty after a usage error.
@@ -417,11 +581,18 @@ int main(int argc, char** argv) {
     const std::vector<std::string>& operands = invocation.operands;
     std::string_view command = invocation.command->name;
     if (command == "encode") {
-        return encode(operands[0], operands[1]);
+        std::optional<EncodeSettings> settings = encode_settings(invocation);
+        return settings ? encode(operands[0], operands[1], *settings) : exit_usage;
     }
     if (command == "decode") {
         std::string format = decode_format(invocation);
         return format.empty() ? exit_usage : decode(operands[0], operands[1], format);
+    }
+    if (command == "template") {
+        return make_template(operands[0], invocation.force);
+    }
+    if (command == "preview") {
+        return preview(operands[0], operands[1], operands[2]);
     }
     return check(operands);
 }
