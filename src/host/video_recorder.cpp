@@ -243,7 +243,8 @@ class VideoRecorder : public Recorder {
         }
         if (failure_.empty()) {
             emit_until(end_seconds_);
-            if (written_ == 0 && have_picture_) {
+            // At least one frame, unless feeding the frames before it already failed.
+            if (written_ == 0 && have_picture_ && failure_.empty()) {
                 put(picture_);
             }
         }
@@ -358,6 +359,9 @@ class VideoRecorder : public Recorder {
     }
 
     void put(std::span<const uint8_t> bytes) {
+        if (to_ffmpeg_ < 0) {
+            return; // the recording has failed already
+        }
         while (!bytes.empty()) {
             ssize_t wrote = write_no_signal(to_ffmpeg_, bytes);
             if (wrote >= 0) {

@@ -103,7 +103,7 @@ struct Launch {
     bool unprivileged = false;               // run as nobody when the suite runs as root
     bool terminal = false;                   // stdin and stdout a pseudo-terminal that it controls
     unsigned short columns = 100, rows = 40; // the terminal's size
-    double timeout_seconds = 60;             // then it is killed
+    double timeout_seconds = 2 * patience;   // then it is killed: only a fault gets there
     std::string program = MODE6_BINARY;      // a name without a slash is looked up on PATH
     std::vector<int> closed;                 // standard streams it starts without
     std::vector<std::pair<int, fs::path>> files; // standard streams opened on a file instead

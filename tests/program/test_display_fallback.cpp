@@ -173,7 +173,6 @@ TEST_P(DisplayFallback, ChoosesAVisibleDisplayOrSaysWhy) {
         std::erase_if(launch.set, [&](const auto& entry) { return entry.first == setting.first; });
         launch.set.emplace_back(setting.first, replaced(setting.second, dead));
     }
-    launch.timeout_seconds = 60;
 
     Process process(launch);
     if (c.took_terminal) {

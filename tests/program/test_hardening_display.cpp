@@ -64,7 +64,6 @@ TEST_P(SilentDisplayServer, IsNeverAskedWhenAnotherDisplayIsChosen) {
     launch.args = {"--display", terminal ? "terminal" : "none", "--adapter", "mda"};
     launch.terminal = terminal;
     launch.set = {{"DISPLAY", server.display()}, {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
-    launch.timeout_seconds = 20;
     Ended ended = run(launch);
     EXPECT_TRUE(exited_with(ended, 0));
     EXPECT_EQ(ended.err, "");
@@ -86,7 +85,6 @@ TEST(SilentDisplayServer, AStartUpStuckOnItEndsWhenAskedAgain) {
     launch.cwd = scratch.path();
     launch.args = {"--display", "window", "--record", "frames"};
     launch.set = {{"DISPLAY", server.display()}, {"ASAN_OPTIONS", "detect_leaks=0"}};
-    launch.timeout_seconds = 30;
     Process process(launch);
     ASSERT_TRUE(process.wait_until([&] { return !partials_in(scratch.path()).empty(); }))
         << "the start-up never began";

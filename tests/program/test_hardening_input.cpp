@@ -189,7 +189,6 @@ TEST_P(BadPicture, TheShowGoesOnToTextModeAndSaysOnlyWhatItShould) {
     launch.args = {"--display", "none", "-C", pictures.string(), "--record", "frames"};
     launch.cwd = scratch.path();
     launch.unprivileged = true;
-    launch.timeout_seconds = 30;
     Ended ended = run(launch);
     fs::permissions(pictures, fs::perms::owner_all); // to clean up
 
@@ -231,7 +230,6 @@ TEST_P(ClosedStream, KeepsTheRecordingWhole) {
     launch.args = {"--display", "none", "-C", pictures.string(), "--record", record};
     launch.cwd = scratch.path();
     launch.closed = {fd};
-    launch.timeout_seconds = 30;
     Ended ended = run(launch);
     // The message could not be written to a closed standard output: told, and a failure.
     EXPECT_TRUE(exited_with(ended, fd == STDOUT_FILENO ? 1 : 0));
@@ -272,7 +270,6 @@ TEST_P(CommandLineRefused, OneLineExitTwoAndNothingStarted) {
     Launch launch;
     launch.args = GetParam().args;
     launch.cwd = scratch.path();
-    launch.timeout_seconds = 10;
     Ended ended = run(launch);
     EXPECT_TRUE(exited_with(ended, 2));
     EXPECT_EQ(ended.out, "");

@@ -114,7 +114,6 @@ TEST_P(RecordingFails, SaysWhyExitsOneAndLeavesNothing) {
                    "--record",  record};
     launch.cwd = scratch.path();
     launch.unprivileged = unprivileged;
-    launch.timeout_seconds = 60;
     Ended ended = run(launch);
 
     EXPECT_TRUE(exited_with(ended, 1));

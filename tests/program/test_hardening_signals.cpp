@@ -345,7 +345,6 @@ TEST_P(OddTerminal, PlaysAndGivesTheTerminalBack) {
     launch.columns = GetParam().columns;
     launch.rows = GetParam().rows;
     launch.set = {{"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}};
-    launch.timeout_seconds = 60;
     Ended ended = run(launch);
     EXPECT_TRUE(exited_with(ended, 0));
     EXPECT_EQ(ended.err, "");
