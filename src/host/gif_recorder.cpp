@@ -102,13 +102,15 @@ class GifRecorder : public Recorder {
         return {};
     }
 
-    void frame(const machine::Frame& frame) override {
+    void take(const Published& published) override {
         if (!gif_ || !failure_.empty()) {
             return;
         }
-        IndexedImage image = frame_image(frame, options_.monitor);
+        const machine::Frame& frame = published.frame;
+        const IndexedImage& image = *published.image;
         if (global_.empty() && frame.mode == machine::mode_graphics_640x200) {
-            for (Rgb colour : mode6_palette(frame, options_.monitor)) {
+            // A mode-6 image's palette is the mode's two colours as the monitor shows them.
+            for (Rgb colour : image.palette) {
                 global_.push_back(pack(colour));
             }
         }
@@ -120,7 +122,9 @@ class GifRecorder : public Recorder {
         end_seconds_ = frame.seconds + refresh_seconds;
         int64_t slot = static_cast<int64_t>(std::llround(frame.seconds * slots_per_second));
         if (open_ && slot <= open_->slot) {
-            fill(open_->colours, image); // a later frame of the same slot wins
+            if (published.changed) {
+                fill(open_->colours, image); // a later frame of the same slot wins
+            }
             return;
         }
         if (open_) {

@@ -42,35 +42,26 @@ void say(std::string_view text) {
     std::fprintf(stderr, "mode6: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-// Each frame to the recorder, the live display and the -v log; a recorder that fails ends
-// the show.
-class FanOut : public machine::FrameSink {
+// The recorder as a consumer that ends the show when it fails.
+class RecorderFeed : public host::Consumer {
   public:
-    FanOut(host::Recorder* recorder, host::FrameExchange* exchange, machine::FrameSink* log)
-        : recorder_(recorder), exchange_(exchange), log_(log) {}
+    explicit RecorderFeed(host::Recorder& recorder) : recorder_(recorder) {}
     void attach(machine::Machine& machine) { machine_ = &machine; }
     bool recorder_failed() const { return recorder_failed_; }
 
-    void frame(const machine::Frame& frame) override {
-        if (recorder_ != nullptr && !recorder_failed_) {
-            recorder_->frame(frame);
-            if (!recorder_->failure().empty()) {
-                recorder_failed_ = true;
-                machine_->request_quit(status_failed);
-            }
+    void take(const host::Published& published) override {
+        if (recorder_failed_) {
+            return;
         }
-        if (exchange_ != nullptr) {
-            exchange_->frame(frame);
-        }
-        if (log_ != nullptr) {
-            log_->frame(frame);
+        recorder_.take(published);
+        if (!recorder_.failure().empty()) {
+            recorder_failed_ = true;
+            machine_->request_quit(status_failed);
         }
     }
 
   private:
-    host::Recorder* recorder_;
-    host::FrameExchange* exchange_;
-    machine::FrameSink* log_;
+    host::Recorder& recorder_;
     machine::Machine* machine_ = nullptr;
     bool recorder_failed_ = false; // read by the start-up only after the show has ended
 };
@@ -317,13 +308,24 @@ int start(int argc, char** argv) {
     }
     host::Recorder* recorder = outputs.recorder.get();
     bool live = outputs.display != nullptr;
-    std::unique_ptr<machine::FrameSink> log;
+    std::unique_ptr<host::Consumer> log;
     if (options.verbose) {
         log = host::make_frame_log(held_log ? held_log->file() : stderr);
     }
 
+    // Each frame to the recorder, the live display and the -v log, in that order.
+    host::Publisher publisher(options.monitor);
+    std::optional<RecorderFeed> feed;
+    if (recorder != nullptr) {
+        publisher.attach(feed.emplace(*recorder));
+    }
     host::FrameExchange exchange;
-    FanOut fan_out(recorder, live ? &exchange : nullptr, log.get());
+    if (live) {
+        publisher.attach(exchange);
+    }
+    if (log) {
+        publisher.attach(*log);
+    }
     machine::Config config;
     config.cpu_hz = options.cpu_hz;
     config.adapter = options.adapter;
@@ -332,10 +334,12 @@ int start(int argc, char** argv) {
     // Recording with nothing to watch renders as fast as it can; anything else keeps the
     // PC's pace.
     config.pace_live = live || recorder == nullptr;
-    config.sink = (live || recorder != nullptr || log != nullptr) ? &fan_out : nullptr;
+    config.sink = (live || recorder != nullptr || log != nullptr) ? &publisher : nullptr;
     config.console = held ? held->file() : console.file();
     machine::Machine machine(config);
-    fan_out.attach(machine);
+    if (feed) {
+        feed->attach(machine);
+    }
 
     // The show's own argv: the program's name, then what came after "--".
     std::vector<std::string> show_strings{argv[0]};
@@ -365,7 +369,7 @@ int start(int argc, char** argv) {
 
     bool recording_lost = false;
     if (recorder != nullptr) {
-        if (fan_out.recorder_failed()) {
+        if (feed->recorder_failed()) {
             say("cannot record: " + recorder->failure());
             status = status_failed;
             recording_lost = true;

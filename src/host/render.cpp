@@ -3,6 +3,7 @@
 #include "render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace host {
@@ -39,6 +40,8 @@ constexpr uint8_t blink_enable = 0x20; // mode control: attribute bit 7 blinks
 constexpr int cell_height = 8;
 constexpr int text_columns_wide = 80;
 constexpr int text_rows = 25;
+
+std::atomic<uint64_t> rendered{0};
 
 Rgb phosphor(Monitor monitor) {
     switch (monitor) {
@@ -145,6 +148,7 @@ std::array<Rgb, 2> mode6_palette(const machine::Frame& frame, Monitor monitor) {
 }
 
 IndexedImage frame_image(const machine::Frame& frame, Monitor monitor) {
+    rendered.fetch_add(1, std::memory_order_relaxed);
     IndexedImage image;
     image.width = frame_width;
     image.height = frame_height;
@@ -170,6 +174,10 @@ IndexedImage frame_image(const machine::Frame& frame, Monitor monitor) {
     int columns = frame.mode <= 1 ? text_columns_wide / 2 : text_columns_wide;
     draw_text(frame, columns, image);
     return image;
+}
+
+uint64_t frame_images_rendered() {
+    return rendered.load(std::memory_order_relaxed);
 }
 
 } // namespace host

@@ -1,8 +1,8 @@
 // Turning a frame of the machine into pixels as the monitor shows them.
 #pragma once
 
+#include "image.h"
 #include "machine/frame.h"
-#include "png_write.h"
 
 #include <array>
 #include <cstdint>
@@ -26,5 +26,9 @@ std::array<Rgb, 2> mode6_palette(const machine::Frame& frame, Monitor monitor);
 // The frame as 640x200 palette indices with its palette (two colours in mode 6, sixteen
 // in text mode).
 IndexedImage frame_image(const machine::Frame& frame, Monitor monitor);
+
+// How many frame images this process has rendered: each changed frame should cost one,
+// however many consumers take it.
+uint64_t frame_images_rendered();
 
 } // namespace host

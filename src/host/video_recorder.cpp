@@ -224,17 +224,15 @@ class VideoRecorder : public Recorder {
         return {};
     }
 
-    void frame(const machine::Frame& frame) override {
+    void take(const Published& published) override {
         if (!child_ || !failure_.empty()) {
             return;
         }
+        const machine::Frame& frame = published.frame;
         // The picture so far holds until this frame's time; then this frame shows.
         emit_until(frame.seconds);
-        if (!have_picture_ || frame.mode != shown_.mode ||
-            frame.mode_control != shown_.mode_control ||
-            frame.colour_select != shown_.colour_select || frame.memory != shown_.memory) {
-            scale_to_rgb(frame_image(frame, options_.monitor), map_, picture_);
-            shown_ = frame;
+        if (!have_picture_ || published.changed) {
+            scale_to_rgb(*published.image, map_, picture_);
             have_picture_ = true;
         }
         end_seconds_ = frame.seconds + refresh_seconds;
@@ -409,7 +407,6 @@ class VideoRecorder : public Recorder {
     fs::path partial_;
     ScaleMap map_;
     std::vector<uint8_t> picture_; // the newest frame, scaled
-    machine::Frame shown_;         // the frame the picture was made from
     bool have_picture_ = false;
     int64_t written_ = 0; // output frames sent
     double end_seconds_ = 0;

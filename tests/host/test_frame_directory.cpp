@@ -69,6 +69,7 @@ machine::Frame graphics_frame(uint64_t number) {
 
 TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
     auto rec = recorder(true);
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
     std::vector<machine::Frame> frames;
     auto again = [&](uint64_t number) { // the last frame at a later refresh
@@ -90,7 +91,7 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
     again(7);
     frames.back().mode_control = 0x16; // kept: mode control
     for (const auto& frame : frames) {
-        rec->frame(frame);
+        publisher.frame(frame);
         ASSERT_EQ(rec->failure(), "");
     }
     EXPECT_FALSE(fs::exists(out_)) << "nothing under the final name before finish";
@@ -120,13 +121,14 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
 
 TEST_F(FrameDirectory, PngsArePaletteImagesWithThePixelShape) {
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
     machine::Frame graphics = graphics_frame(0);
     graphics.colour_select = 0x3A; // light green
     graphics.memory[0] = 0x80;
     graphics.memory[machine::cga_row_start(1) + 1] = 0x01;
-    rec->frame(graphics);
-    rec->frame(text_frame(1));
+    publisher.frame(graphics);
+    publisher.frame(text_frame(1));
     ASSERT_EQ(rec->finish(), "");
     EXPECT_FALSE(fs::exists(out_ / "000000.bin"));
 
@@ -156,8 +158,9 @@ TEST_F(FrameDirectory, SquarePixelsLeaveOutThePixelShape) {
     options.path = out_;
     options.square = true;
     auto rec = host::make_frame_directory_recorder(options);
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(graphics_frame(0));
+    publisher.frame(graphics_frame(0));
     ASSERT_EQ(rec->finish(), "");
     test_png::Read png = test_png::read_png(out_ / "000000.png");
     ASSERT_TRUE(png.ok);
@@ -166,8 +169,9 @@ TEST_F(FrameDirectory, SquarePixelsLeaveOutThePixelShape) {
 
 TEST_F(FrameDirectory, AbandonLeavesNothing) {
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(text_frame(0));
+    publisher.frame(text_frame(0));
     rec->abandon();
     EXPECT_TRUE(fs::is_empty(root_));
 }
@@ -175,18 +179,20 @@ TEST_F(FrameDirectory, AbandonLeavesNothing) {
 TEST_F(FrameDirectory, ARecorderDroppedUnfinishedLeavesNothing) {
     {
         auto rec = recorder();
+        host::Publisher publisher(host::Monitor::colour, {rec.get()});
         ASSERT_EQ(rec->open(), "");
-        rec->frame(text_frame(0));
+        publisher.frame(text_frame(0));
     }
     EXPECT_TRUE(fs::is_empty(root_));
 }
 
 TEST_F(FrameDirectory, AFailedWriteIsReportedAndNothingIsLeft) {
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(text_frame(0));
+    publisher.frame(text_frame(0));
     fs::remove_all(partial()); // the disk goes from under it
-    rec->frame(graphics_frame(1));
+    publisher.frame(graphics_frame(1));
     EXPECT_NE(rec->failure().find("000001.png"), std::string::npos) << rec->failure();
     EXPECT_NE(rec->finish(), "");
     rec->abandon();
@@ -196,11 +202,12 @@ TEST_F(FrameDirectory, AFailedWriteIsReportedAndNothingIsLeft) {
 TEST_F(FrameDirectory, ReplacesAnEarlierRecording) {
     for (uint64_t frames : {3u, 1u}) {
         auto rec = recorder();
+        host::Publisher publisher(host::Monitor::colour, {rec.get()});
         ASSERT_EQ(rec->open(), "");
         for (uint64_t n = 0; n < frames; ++n) {
             machine::Frame frame = graphics_frame(n);
             frame.memory[n] = 0xFF;
-            rec->frame(frame);
+            publisher.frame(frame);
         }
         ASSERT_EQ(rec->finish(), "");
     }
@@ -216,8 +223,9 @@ TEST_F(FrameDirectory, ReplacesAnEarlierRecording) {
 TEST_F(FrameDirectory, FillsAnEmptyDirectory) {
     fs::create_directory(out_);
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(text_frame(0));
+    publisher.frame(text_frame(0));
     ASSERT_EQ(rec->finish(), "");
     EXPECT_TRUE(fs::exists(out_ / "index.tsv"));
 }

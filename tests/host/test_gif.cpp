@@ -60,9 +60,10 @@ class GifRecorder : public testing::Test {
     // Records `frames` and reads the GIF back.
     test_gif::Read record(const std::vector<machine::Frame>& frames) {
         auto recorder = host::make_gif_recorder(options_);
+        host::Publisher publisher(options_.monitor, {recorder.get()});
         EXPECT_EQ(recorder->open(), "");
         for (const machine::Frame& frame : frames) {
-            recorder->frame(frame);
+            publisher.frame(frame);
         }
         EXPECT_EQ(recorder->failure(), "");
         EXPECT_EQ(recorder->finish(), "");
@@ -184,9 +185,10 @@ TEST_F(GifRecorder, LoopsOnlyWhenAsked) {
 
 TEST_F(GifRecorder, IsWrittenUnderAHiddenNameUntilFinished) {
     auto recorder = host::make_gif_recorder(options_);
+    host::Publisher publisher(options_.monitor, {recorder.get()});
     ASSERT_EQ(recorder->open(), "");
     for (const machine::Frame& frame : little_show()) {
-        recorder->frame(frame);
+        publisher.frame(frame);
     }
     std::vector<std::string> during = names();
     ASSERT_EQ(during.size(), 1u);
@@ -199,17 +201,19 @@ TEST_F(GifRecorder, IsWrittenUnderAHiddenNameUntilFinished) {
 TEST_F(GifRecorder, AbandonedLeavesNothing) {
     {
         auto recorder = host::make_gif_recorder(options_);
+        host::Publisher publisher(options_.monitor, {recorder.get()});
         ASSERT_EQ(recorder->open(), "");
-        recorder->frame(graphics_frame(0));
-        recorder->frame(graphics_frame(1));
+        publisher.frame(graphics_frame(0));
+        publisher.frame(graphics_frame(1));
         recorder->abandon();
         EXPECT_TRUE(names().empty());
     }
     {
         // Dropped without a word: the same.
         auto recorder = host::make_gif_recorder(options_);
+        host::Publisher publisher(options_.monitor, {recorder.get()});
         ASSERT_EQ(recorder->open(), "");
-        recorder->frame(graphics_frame(0));
+        publisher.frame(graphics_frame(0));
     }
     EXPECT_TRUE(names().empty());
 }

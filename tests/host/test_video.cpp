@@ -63,11 +63,12 @@ class VideoRecorder : public testing::Test {
     std::string record(const host::RecordOptions& options,
                        const std::vector<machine::Frame>& frames) {
         auto recorder = host::make_video_recorder(options);
+        host::Publisher publisher(options.monitor, {recorder.get()});
         if (std::string error = recorder->open(); !error.empty()) {
             return error;
         }
         for (const machine::Frame& frame : frames) {
-            recorder->frame(frame);
+            publisher.frame(frame);
         }
         if (!recorder->failure().empty()) {
             return recorder->failure();
@@ -196,10 +197,11 @@ TEST_F(VideoRecorder, AnFfmpegThatFailsIsReportedAndLeavesNoFile) {
     options.path = dir_.path() / "show.mp4";
     PathOnly path(bin);
     auto recorder = host::make_video_recorder(options);
+    host::Publisher publisher(options.monitor, {recorder.get()});
     ASSERT_EQ(recorder->open(), "");
     std::vector<machine::Frame> frames = clip();
     for (const machine::Frame& frame : frames) {
-        recorder->frame(frame);
+        publisher.frame(frame);
     }
     std::string failure = recorder->failure();
     EXPECT_NE(failure.find("the disk is on fire"), std::string::npos) << failure;
@@ -213,10 +215,11 @@ TEST_F(VideoRecorder, AbandonedStopsFfmpegAndLeavesNothing) {
     host::RecordOptions options;
     options.path = dir_.path() / "show.webm";
     auto recorder = host::make_video_recorder(options);
+    host::Publisher publisher(options.monitor, {recorder.get()});
     ASSERT_EQ(recorder->open(), "");
     std::vector<machine::Frame> frames = clip();
     for (std::size_t i = 0; i < 10; ++i) {
-        recorder->frame(frames[i]);
+        publisher.frame(frames[i]);
     }
     recorder->abandon();
     EXPECT_TRUE(names().empty());

@@ -1,0 +1,28 @@
+// The picture type every part of the host shares: palette indices with their colours.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+struct Rgb {
+    uint8_t r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+// An image of palette indices, one byte per pixel, row by row from the top.
+struct IndexedImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;
+    std::vector<Rgb> palette; // 2 entries: written at bit depth 1; up to 16: depth 4; else 8
+};
+
+// The shape of a pixel, for the pHYs chunk: x by y units (5:12 for 640x200 at 4:3).
+struct PixelAspect {
+    uint32_t x = 1;
+    uint32_t y = 1;
+};
+
+} // namespace host
