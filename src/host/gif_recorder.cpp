@@ -11,6 +11,7 @@
 // (from the first mode-6 frame). Frames are compared by colour, not by index; an image whose
 // changed rectangle holds a colour outside the global map (text-mode colours, or a changed
 // foreground) brings a local colour map of the colours it uses.
+#include "machine/clock.h"
 #include "partial_file.h"
 #include "recorder.h"
 #include "scale.h"
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 constexpr int slots_per_second = 50;
 constexpr int hundredths_per_slot = 100 / slots_per_second;
 constexpr int max_delay_hundredths = 65'535;
-constexpr double refresh_seconds = 1.0 / 59.92;
+constexpr double refresh_seconds = machine::Clock::refresh_seconds(1);
 constexpr int global_colours = 2;
 
 using Colour = uint32_t; // 0xRRGGBB

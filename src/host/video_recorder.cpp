@@ -1,6 +1,7 @@
 // Recording the show as video through ffmpeg: raw RGB frames on a constant 60 fps
 // timeline piped to its standard input.
 #include "child.h"
+#include "machine/clock.h"
 #include "partial_file.h"
 #include "recorder.h"
 #include "scale.h"
@@ -31,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int frames_per_second = 60;
-constexpr double refresh_seconds = 1.0 / 59.92;
+constexpr double refresh_seconds = machine::Clock::refresh_seconds(1);
 constexpr const char* ffmpeg = "ffmpeg";
 // ffmpeg lists its encoders in a tenth of a second; one that takes this long has hung.
 constexpr std::chrono::seconds check_limit{5};

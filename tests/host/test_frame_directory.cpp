@@ -1,6 +1,7 @@
 // The frame directory recorder: which frames it keeps, what it names them, what the index
 // says, and that nothing appears under the final name before the recording is complete.
 #include "host/recorder.h"
+#include "machine/clock.h"
 #include "png_check.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ class FrameDirectory : public testing::Test {
 machine::Frame text_frame(uint64_t number) {
     machine::Frame frame;
     frame.number = number;
-    frame.seconds = static_cast<double>(number) / 59.92;
+    frame.seconds = machine::Clock::refresh_seconds(number);
     frame.mode_control = 0x29;
     for (std::size_t i = 0; i < machine::display_bytes; i += 2) {
         frame.memory[i] = 0x20;
@@ -60,7 +61,7 @@ machine::Frame text_frame(uint64_t number) {
 machine::Frame graphics_frame(uint64_t number) {
     machine::Frame frame;
     frame.number = number;
-    frame.seconds = static_cast<double>(number) / 59.92;
+    frame.seconds = machine::Clock::refresh_seconds(number);
     frame.mode = machine::mode_graphics_640x200;
     frame.mode_control = 0x1E;
     frame.colour_select = 0x3F;
@@ -75,7 +76,7 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
     auto again = [&](uint64_t number) { // the last frame at a later refresh
         machine::Frame frame = frames.back();
         frame.number = number;
-        frame.seconds = static_cast<double>(number) / 59.92;
+        frame.seconds = machine::Clock::refresh_seconds(number);
         frames.push_back(frame);
     };
     frames.push_back(text_frame(0));     // kept: the first
@@ -101,10 +102,10 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
 
     EXPECT_EQ(read_text(out_ / "index.tsv"), "frame\tseconds\tmode\n"
                                              "0\t0.000000\t3\n"
-                                             "1\t0.033378\t6\n"
-                                             "2\t0.066756\t6\n"
-                                             "3\t0.100134\t6\n"
-                                             "4\t0.116822\t6\n");
+                                             "1\t0.033376\t6\n"
+                                             "2\t0.066753\t6\n"
+                                             "3\t0.100129\t6\n"
+                                             "4\t0.116817\t6\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out_)) {
         names.push_back(entry.path().filename().string());

@@ -5,6 +5,7 @@
 #include "host/recorder.h"
 #include "host/render.h"
 #include "host/scale.h"
+#include "machine/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST_F(VideoRecorder, LosslessVideoHoldsEachFrameAtSixtyFramesASecond) {
     std::size_t frame_bytes = static_cast<std::size_t>(size.width * size.height * 3);
     ASSERT_EQ(decoded.out.size() % frame_bytes, 0u);
     std::size_t count = decoded.out.size() / frame_bytes;
-    double end = frames.back().seconds + 1 / 59.92;
+    double end = frames.back().seconds + machine::Clock::refresh_seconds(1);
     EXPECT_EQ(count, static_cast<std::size_t>(std::ceil(end * 60 - 1e-6)));
 
     host::ScaleMap map = host::make_scale_map({640, 200}, size);
@@ -143,7 +144,7 @@ TEST_P(VideoFormat, PlaysForTheClipsLengthAt4By3) {
     std::size_t at = probe.out.find("duration=");
     ASSERT_NE(at, std::string::npos) << probe.out;
     double duration = std::stod(probe.out.substr(at + 9));
-    EXPECT_NEAR(duration, frames.back().seconds + 1 / 59.92, 2.0 / 60);
+    EXPECT_NEAR(duration, frames.back().seconds + machine::Clock::refresh_seconds(1), 2.0 / 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoFormat,
