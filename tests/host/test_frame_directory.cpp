@@ -1,6 +1,6 @@
 // The frame directory recorder: which frames it keeps, what it names them, what the index
 // says, and that nothing appears under the final name before the recording is complete.
-#include "host/recorder.h"
+#include "host/record/recorder.h"
 #include "machine/clock.h"
 #include "png_check.h"
 

@@ -1,6 +1,6 @@
 // The frame exchange between the show's thread and the display's: newest image wins, each
 // is taken once, a change is never lost, and closing never loses the last frame.
-#include "host/display.h"
+#include "host/live/display.h"
 
 #include <gtest/gtest.h>
 

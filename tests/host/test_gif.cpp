@@ -1,8 +1,8 @@
 // The GIF recorder, fed made-up frames and read back with giflib's decoder.
 #include "host/gif_check.h"
-#include "host/recorder.h"
-#include "host/render.h"
-#include "host/scale.h"
+#include "host/image/render.h"
+#include "host/image/scale.h"
+#include "host/record/recorder.h"
 #include "machine/clock.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Publishing frames: the one question whether the display changed, and one render of each
 // changed frame shared by every consumer.
 #include "harness/recording.h"
-#include "host/display.h"
-#include "host/publish.h"
-#include "host/recorder.h"
+#include "host/image/publish.h"
+#include "host/live/display.h"
+#include "host/record/recorder.h"
 #include "machine/clock.h"
 
 #include <gtest/gtest.h>

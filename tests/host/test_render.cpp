@@ -1,6 +1,6 @@
 // Rendering frames: the colours the registers select, where each bit of display memory
 // lands, and text mode as its cells' backgrounds.
-#include "host/render.h"
+#include "host/image/render.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // formats, and an ffmpeg that is missing or fails.
 #include "harness/process.h"
 #include "harness/recording.h"
-#include "host/recorder.h"
-#include "host/render.h"
-#include "host/scale.h"
+#include "host/image/render.h"
+#include "host/image/scale.h"
+#include "host/record/recorder.h"
 #include "machine/clock.h"
 
 #include <gtest/gtest.h>

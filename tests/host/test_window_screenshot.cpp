@@ -1,9 +1,9 @@
 // F12 screenshots: fresh names that never overwrite, and the frame as a 640x200 PNG that
 // says its pixels are 5:12.
 #include "harness/recording.h"
+#include "host/image/render.h"
+#include "host/live/screenshot.h"
 #include "host/png_check.h"
-#include "host/render.h"
-#include "host/screenshot.h"
 
 #include <gtest/gtest.h>
 

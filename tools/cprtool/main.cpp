@@ -4,8 +4,8 @@
 #include "picture.h"
 #include "stream_check.h"
 
-#include "host/png_read.h"
-#include "host/png_write.h"
+#include "host/image/png_read.h"
+#include "host/image/png_write.h"
 #include "machine/machine.h"
 #include "picture/load_file.h"
 #include "picture/uncompress.h"

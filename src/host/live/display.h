@@ -2,8 +2,8 @@
 // its own.
 #pragma once
 
-#include "publish.h"
-#include "render.h"
+#include "host/image/publish.h"
+#include "host/image/render.h"
 
 #include <atomic>
 #include <condition_variable>

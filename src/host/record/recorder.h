@@ -1,8 +1,8 @@
 // Recorders: consumers of the published frames that write the show to a file or a directory.
 #pragma once
 
-#include "publish.h"
-#include "render.h"
+#include "host/image/publish.h"
+#include "host/image/render.h"
 
 #include <cstdio>
 #include <filesystem>

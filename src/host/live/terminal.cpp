@@ -5,9 +5,9 @@
 // program that dies without reaching it, an atexit hook and handlers for the fatal signals
 // that write the same restoring bytes (write() and tcsetattr() are safe in a handler).
 #include "display.h"
-#include "scale.h"
+#include "host/app/signals.h"
+#include "host/image/scale.h"
 #include "screenshot.h"
-#include "signals.h"
 
 #include <chafa.h>
 

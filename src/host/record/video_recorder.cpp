@@ -1,11 +1,11 @@
 // Recording the show as video through ffmpeg: raw RGB frames on a constant 60 fps
 // timeline piped to its standard input.
 #include "child.h"
+#include "host/app/signals.h"
+#include "host/image/scale.h"
 #include "machine/clock.h"
 #include "partial_file.h"
 #include "recorder.h"
-#include "scale.h"
-#include "signals.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // F12: the frame on show saved as a PNG under a fresh name.
 #pragma once
 
-#include "image.h"
+#include "host/image/image.h"
 
 #include <filesystem>
 #include <string>

@@ -1,8 +1,8 @@
 // Screenshots under fresh names, never over an existing file.
 #include "screenshot.h"
 
-#include "png_write.h"
-#include "render.h"
+#include "host/image/png_write.h"
+#include "host/image/render.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,13 +1,13 @@
 // The run-time's start-up: reads the command line, sets up the emulated PC and the host
 // around it, runs the show and hands back its exit status.
-#include "host/display.h"
-#include "host/options.h"
-#include "host/pictures.h"
-#include "host/recorder.h"
-#include "host/signals.h"
-#include "host/standard_output.h"
+#include "host/live/display.h"
+#include "host/record/recorder.h"
 #include "machine/machine.h"
+#include "options.h"
+#include "pictures.h"
 #include "show/show.h"
+#include "signals.h"
+#include "standard_output.h"
 
 #include <cerrno>
 #include <csignal>

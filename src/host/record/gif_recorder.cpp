@@ -11,10 +11,10 @@
 // (from the first mode-6 frame). Frames are compared by colour, not by index; an image whose
 // changed rectangle holds a colour outside the global map (text-mode colours, or a changed
 // foreground) brings a local colour map of the colours it uses.
+#include "host/image/scale.h"
 #include "machine/clock.h"
 #include "partial_file.h"
 #include "recorder.h"
-#include "scale.h"
 
 #include <gif_lib.h>
 

@@ -1,7 +1,7 @@
 // Recording to a directory of frames: a PNG (and with --raw the display memory) for each
 // frame in which the display changed, and index.tsv saying when each came.
+#include "host/image/png_write.h"
 #include "partial_file.h"
-#include "png_write.h"
 #include "recorder.h"
 
 #include <algorithm>

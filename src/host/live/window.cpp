@@ -5,7 +5,7 @@
 // and that texture is then scaled down linearly to fit. Every source row comes out the same
 // height to within a pixel's blend at its edges, at any window size.
 #include "display.h"
-#include "scale.h"
+#include "host/image/scale.h"
 #include "screenshot.h"
 
 #include <SDL.h>
