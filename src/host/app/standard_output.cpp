@@ -1,9 +1,7 @@
 // Writing to standard output and keeping the first failure there.
 #include "standard_output.h"
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -11,30 +9,34 @@ namespace host {
 
 namespace {
 
-std::atomic<bool> closed_at_start{false};
-std::atomic<int> first_failure{0}; // the show's thread writes, the start-up reads
-
-ssize_t console_write(void* /*cookie*/, const char* data, std::size_t size) {
-    write_standard_output(std::string_view(data, size));
+ssize_t console_write(void* cookie, const char* data, std::size_t size) {
+    static_cast<StandardOutput*>(cookie)->write(std::string_view(data, size));
     return static_cast<ssize_t>(size);
 }
 
 } // namespace
 
-void standard_output_was_closed() {
-    closed_at_start.store(true);
+StandardOutput::StandardOutput(int fd, bool closed)
+    : fd_(fd), closed_(closed),
+      console_(::fopencookie(this, "w",
+                             cookie_io_functions_t{nullptr, console_write, nullptr, nullptr})) {}
+
+StandardOutput::~StandardOutput() {
+    if (console_ != nullptr) {
+        std::fclose(console_);
+    }
 }
 
-int write_standard_output(std::string_view text) {
-    if (int failed = first_failure.load(); failed != 0) {
+int StandardOutput::write(std::string_view text) {
+    if (int failed = first_failure_.load(); failed != 0) {
         return failed;
     }
     int error = 0;
-    if (closed_at_start.load()) {
+    if (closed_) {
         error = text.empty() ? 0 : EBADF;
     }
     while (error == 0 && !text.empty()) {
-        ssize_t wrote = ::write(STDOUT_FILENO, text.data(), text.size());
+        ssize_t wrote = ::write(fd_, text.data(), text.size());
         if (wrote > 0) {
             text.remove_prefix(static_cast<std::size_t>(wrote));
         } else if (wrote == 0) {
@@ -45,23 +47,9 @@ int write_standard_output(std::string_view text) {
     }
     if (error != 0) {
         int none = 0;
-        first_failure.compare_exchange_strong(none, error);
+        first_failure_.compare_exchange_strong(none, error);
     }
     return error;
-}
-
-int standard_output_failure() {
-    return first_failure.load();
-}
-
-ConsoleStream::ConsoleStream()
-    : file_(::fopencookie(nullptr, "w",
-                          cookie_io_functions_t{nullptr, console_write, nullptr, nullptr})) {}
-
-ConsoleStream::~ConsoleStream() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-    }
 }
 
 } // namespace host
