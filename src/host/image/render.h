@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -22,6 +23,10 @@ constexpr PixelAspect pixel_aspect{5, 12};
 // The two colours of mode 6 as the monitor shows them: black and the foreground that the
 // colour-select register gives (its low four bits, RGBI) on a colour monitor.
 std::array<Rgb, 2> mode6_palette(const machine::Frame& frame, Monitor monitor);
+
+// The colours of the frame's palette indices as the monitor shows them: the indices do not
+// depend on the monitor, so one image serves every monitor with its palette.
+std::vector<Rgb> frame_palette(const machine::Frame& frame, Monitor monitor);
 
 // The frame as 640x200 palette indices with its palette (two colours in mode 6, sixteen
 // in text mode).
