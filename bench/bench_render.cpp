@@ -3,8 +3,8 @@
 // same output as the limit.
 #include "bundled_pictures.h"
 
-#include "host/render.h"
-#include "host/scale.h"
+#include "host/image/render.h"
+#include "host/image/scale.h"
 #include "machine/frame.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,6 @@
 # Keeps the floors apart: outside src/host nothing includes a third-party header, the show
-# includes no host header, and the machine includes nothing of the show or the host.
+# includes no host header, and the machine includes nothing of the show or the host. Within
+# the host, the image and its render need no library, so that the web page can build them.
 # Run as: cmake -DSOURCE_DIR=... -P check_floors.cmake
 set(failures "")
 
@@ -11,8 +12,7 @@ set(posix_headers unistd.h fcntl.h sys/stat.h sys/types.h sys/wait.h signal.h po
 # in its image reader only.
 set(tool_library_headers "tools/cprtool/image_read.cpp:vips/vips.h")
 
-function(check_folder folder allow_posix forbidden_project_regex)
-  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+function(check_files files allow_posix forbidden_project_regex)
   foreach(file ${files})
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
     foreach(line ${lines})
@@ -37,11 +37,22 @@ function(check_folder folder allow_posix forbidden_project_regex)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
+function(check_folder folder allow_posix forbidden_project_regex)
+  file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  check_files("${files}" ${allow_posix} "${forbidden_project_regex}")
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 check_folder(src/machine OFF "^(host|show|screen|picture|dissolve|pc)/")
 foreach(folder src/show src/screen src/picture src/dissolve src/pc)
   check_folder(${folder} OFF "^host/")
 endforeach()
 check_folder(tools ON "")
+set(image_files "")
+foreach(name image.h render.h render.cpp publish.h publish.cpp)
+  list(APPEND image_files "${SOURCE_DIR}/src/host/image/${name}")
+endforeach()
+check_files("${image_files}" OFF "^host/(app|live|record)/")
 check_folder(art ON "^(host|show|screen|picture|dissolve|pc|machine)/")
 
 if(failures)

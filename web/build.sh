@@ -50,9 +50,16 @@ done
   exit 1
 }
 
-em++ "${host_flags[@]}" -c web/host.cpp -o "$work/host.o"
+# The page's host and the native host's image room, which uses no library: the page draws
+# the frames the native program would.
+host_objects=()
+for source in web/host.cpp src/host/image/render.cpp src/host/image/publish.cpp; do
+  object="$work/$(basename "${source%.cpp}").o"
+  em++ "${host_flags[@]}" -c "$source" -o "$object"
+  host_objects+=("$object")
+done
 
-em++ -O2 -fexceptions "${objects[@]}" "$work/host.o" -o "$out/mode6.js" \
+em++ -O2 -fexceptions "${objects[@]}" "${host_objects[@]}" -o "$out/mode6.js" \
   --js-library web/host_library.js \
   -sMODULARIZE=1 -sEXPORT_NAME=createMode6 -sENVIRONMENT=worker \
   -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 \

@@ -1,47 +1,61 @@
 // The browser host: runs the whole show on the virtual clock and hands the page each frame
-// in which the display changed, and each message the show printed, with their times.
+// in which the display changed, rendered as the native program renders it, and each
+// message the show printed, with their times.
 //
 // The page's script provides the two receiving functions (web/host_library.js); the show runs
 // with nothing live, so it never sleeps and finishes in a fraction of its length while the
 // page presents what it has received at the PC's pace.
+#include "host/image/publish.h"
+#include "host/image/render.h"
 #include "machine/machine.h"
 #include "show/show.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
-#include <optional>
 #include <string>
+#include <vector>
 
 extern "C" {
-// Implemented by the page. `memory` holds the 16,384 bytes of display memory; it is only
-// valid during the call.
-void mode6_receive_frame(const uint8_t* memory, double seconds, double number, int mode,
+// Implemented by the page; the pointers are only valid during the call. `memory` holds the
+// 16,384 bytes of display memory, `pixels` the 640x200 palette indices, and `palettes` the
+// `palette_size` RGB colours of those indices on each monitor in turn (colour, white, green,
+// amber).
+void mode6_receive_frame(const uint8_t* memory, const uint8_t* pixels, const uint8_t* palettes,
+                         int palette_size, double seconds, double number, int mode,
                          int mode_control, int colour_select, int last);
 void mode6_receive_message(const char* text, int length, double seconds);
 }
 
 namespace {
 
-bool same_display(const machine::Frame& a, const machine::Frame& b) {
-    return a.mode == b.mode && a.mode_control == b.mode_control &&
-           a.colour_select == b.colour_select && a.memory == b.memory;
-}
+constexpr std::array<host::Monitor, 4> page_monitors{host::Monitor::colour, host::Monitor::white,
+                                                     host::Monitor::green, host::Monitor::amber};
 
 // Passes on the frames in which the display changed (the first always), as a frame
 // recording does, and at each refresh whatever the show printed since the last one.
-class PageSink : public machine::FrameSink {
+class PageSink : public host::Consumer {
   public:
     explicit PageSink(std::FILE* console) : console_(console) {}
 
-    void frame(const machine::Frame& frame) override {
+    void take(const host::Published& published) override {
+        const machine::Frame& frame = published.frame;
         pass_messages(frame.seconds);
-        if (previous_ && same_display(*previous_, frame)) {
+        if (!published.changed) {
             return;
         }
-        mode6_receive_frame(frame.memory.data(), frame.seconds, static_cast<double>(frame.number),
-                            frame.mode, frame.mode_control, frame.colour_select,
-                            frame.last ? 1 : 0);
-        previous_ = frame;
+        // The indices are the same on every monitor; the page switches monitor by palette.
+        std::vector<uint8_t> palettes;
+        std::size_t size = published.image->palette.size();
+        for (host::Monitor monitor : page_monitors) {
+            for (host::Rgb colour : host::frame_palette(frame, monitor)) {
+                palettes.insert(palettes.end(), {colour.r, colour.g, colour.b});
+            }
+        }
+        mode6_receive_frame(frame.memory.data(), published.image->pixels.data(), palettes.data(),
+                            static_cast<int>(size), frame.seconds,
+                            static_cast<double>(frame.number), frame.mode, frame.mode_control,
+                            frame.colour_select, frame.last ? 1 : 0);
     }
 
     // Text written to the console after `read_` so far, handed on at `seconds`.
@@ -64,7 +78,6 @@ class PageSink : public machine::FrameSink {
   private:
     std::FILE* console_;
     long read_ = 0;
-    std::optional<machine::Frame> previous_;
 };
 
 } // namespace
@@ -79,10 +92,11 @@ int mode6_run(const char* directory, double cpu_hz) {
         console = stdout; // messages then reach the browser's console only
     }
     PageSink sink(console);
+    host::Publisher publisher(host::Monitor::colour, {&sink});
     machine::Config config;
     config.cpu_hz = cpu_hz;
     config.directory = directory;
-    config.sink = &sink;
+    config.sink = &publisher;
     config.console = console;
     int status = 0;
     {

@@ -1,9 +1,14 @@
 // The page's side of the browser host: what the running show hands over, passed to the
 // worker's handlers (web/worker.js sets Module.onFrame and Module.onMessage).
 mergeInto(LibraryManager.library, {
-  mode6_receive_frame: function (memory, seconds, number, mode, modeControl, colourSelect, last) {
+  mode6_receive_frame: function (
+    memory, pixels, palettes, paletteSize, seconds, number, mode, modeControl, colourSelect, last,
+  ) {
     Module.onFrame({
       memory: HEAPU8.slice(memory, memory + 16384),
+      pixels: HEAPU8.slice(pixels, pixels + 640 * 200),
+      palettes: HEAPU8.slice(palettes, palettes + 4 * paletteSize * 3),
+      paletteSize: paletteSize,
       seconds: seconds,
       number: number,
       mode: mode,

@@ -12,7 +12,11 @@ self.onmessage = async (event) => {
   const { pictures, cpuHz } = event.data;
   try {
     const mode6 = await createMode6({
-      onFrame: (frame) => self.postMessage({ type: "frame", frame }, [frame.memory.buffer]),
+      onFrame: (frame) => self.postMessage({ type: "frame", frame }, [
+          frame.memory.buffer,
+          frame.pixels.buffer,
+          frame.palettes.buffer,
+        ]),
       onMessage: (message) => self.postMessage({ type: "message", message }),
       print: (text) => self.postMessage({ type: "message", message: { text: text + "\n", seconds: -1 } }),
       printErr: (text) => self.postMessage({ type: "warning", text }),

@@ -54,10 +54,10 @@ class Clock {
 
     uint64_t ticks() const { return ticks_; }
     uint64_t refreshes() const { return refreshes_; }
-    static double refresh_seconds(uint64_t number) {
+    static constexpr double refresh_seconds(uint64_t number) {
         return static_cast<double>(number * refresh_reference_cycles) / reference_hz;
     }
-    static double tick_seconds() {
+    static constexpr double tick_seconds() {
         return static_cast<double>(tick_reference_cycles) / reference_hz;
     }
 

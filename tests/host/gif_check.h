@@ -2,7 +2,7 @@
 // player shows from each image's start.
 #pragma once
 
-#include "host/png_write.h"
+#include "host/image/png_write.h"
 
 #include <gif_lib.h>
 

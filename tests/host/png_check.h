@@ -1,7 +1,7 @@
 // Reading back a palette PNG for the tests: header, palette, pHYs and the indices.
 #pragma once
 
-#include "host/png_write.h"
+#include "host/image/png_write.h"
 
 #include <png.h>
 

@@ -1,6 +1,7 @@
 // The frame directory recorder: which frames it keeps, what it names them, what the index
 // says, and that nothing appears under the final name before the recording is complete.
-#include "host/recorder.h"
+#include "host/record/recorder.h"
+#include "machine/clock.h"
 #include "png_check.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ class FrameDirectory : public testing::Test {
 machine::Frame text_frame(uint64_t number) {
     machine::Frame frame;
     frame.number = number;
-    frame.seconds = static_cast<double>(number) / 59.92;
+    frame.seconds = machine::Clock::refresh_seconds(number);
     frame.mode_control = 0x29;
     for (std::size_t i = 0; i < machine::display_bytes; i += 2) {
         frame.memory[i] = 0x20;
@@ -60,7 +61,7 @@ machine::Frame text_frame(uint64_t number) {
 machine::Frame graphics_frame(uint64_t number) {
     machine::Frame frame;
     frame.number = number;
-    frame.seconds = static_cast<double>(number) / 59.92;
+    frame.seconds = machine::Clock::refresh_seconds(number);
     frame.mode = machine::mode_graphics_640x200;
     frame.mode_control = 0x1E;
     frame.colour_select = 0x3F;
@@ -69,12 +70,13 @@ machine::Frame graphics_frame(uint64_t number) {
 
 TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
     auto rec = recorder(true);
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
     std::vector<machine::Frame> frames;
     auto again = [&](uint64_t number) { // the last frame at a later refresh
         machine::Frame frame = frames.back();
         frame.number = number;
-        frame.seconds = static_cast<double>(number) / 59.92;
+        frame.seconds = machine::Clock::refresh_seconds(number);
         frames.push_back(frame);
     };
     frames.push_back(text_frame(0));     // kept: the first
@@ -90,7 +92,7 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
     again(7);
     frames.back().mode_control = 0x16; // kept: mode control
     for (const auto& frame : frames) {
-        rec->frame(frame);
+        publisher.frame(frame);
         ASSERT_EQ(rec->failure(), "");
     }
     EXPECT_FALSE(fs::exists(out_)) << "nothing under the final name before finish";
@@ -100,10 +102,10 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
 
     EXPECT_EQ(read_text(out_ / "index.tsv"), "frame\tseconds\tmode\n"
                                              "0\t0.000000\t3\n"
-                                             "1\t0.033378\t6\n"
-                                             "2\t0.066756\t6\n"
-                                             "3\t0.100134\t6\n"
-                                             "4\t0.116822\t6\n");
+                                             "1\t0.033376\t6\n"
+                                             "2\t0.066753\t6\n"
+                                             "3\t0.100129\t6\n"
+                                             "4\t0.116817\t6\n");
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(out_)) {
         names.push_back(entry.path().filename().string());
@@ -120,13 +122,14 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
 
 TEST_F(FrameDirectory, PngsArePaletteImagesWithThePixelShape) {
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
     machine::Frame graphics = graphics_frame(0);
     graphics.colour_select = 0x3A; // light green
     graphics.memory[0] = 0x80;
     graphics.memory[machine::cga_row_start(1) + 1] = 0x01;
-    rec->frame(graphics);
-    rec->frame(text_frame(1));
+    publisher.frame(graphics);
+    publisher.frame(text_frame(1));
     ASSERT_EQ(rec->finish(), "");
     EXPECT_FALSE(fs::exists(out_ / "000000.bin"));
 
@@ -156,8 +159,9 @@ TEST_F(FrameDirectory, SquarePixelsLeaveOutThePixelShape) {
     options.path = out_;
     options.square = true;
     auto rec = host::make_frame_directory_recorder(options);
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(graphics_frame(0));
+    publisher.frame(graphics_frame(0));
     ASSERT_EQ(rec->finish(), "");
     test_png::Read png = test_png::read_png(out_ / "000000.png");
     ASSERT_TRUE(png.ok);
@@ -166,8 +170,9 @@ TEST_F(FrameDirectory, SquarePixelsLeaveOutThePixelShape) {
 
 TEST_F(FrameDirectory, AbandonLeavesNothing) {
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(text_frame(0));
+    publisher.frame(text_frame(0));
     rec->abandon();
     EXPECT_TRUE(fs::is_empty(root_));
 }
@@ -175,18 +180,20 @@ TEST_F(FrameDirectory, AbandonLeavesNothing) {
 TEST_F(FrameDirectory, ARecorderDroppedUnfinishedLeavesNothing) {
     {
         auto rec = recorder();
+        host::Publisher publisher(host::Monitor::colour, {rec.get()});
         ASSERT_EQ(rec->open(), "");
-        rec->frame(text_frame(0));
+        publisher.frame(text_frame(0));
     }
     EXPECT_TRUE(fs::is_empty(root_));
 }
 
 TEST_F(FrameDirectory, AFailedWriteIsReportedAndNothingIsLeft) {
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(text_frame(0));
+    publisher.frame(text_frame(0));
     fs::remove_all(partial()); // the disk goes from under it
-    rec->frame(graphics_frame(1));
+    publisher.frame(graphics_frame(1));
     EXPECT_NE(rec->failure().find("000001.png"), std::string::npos) << rec->failure();
     EXPECT_NE(rec->finish(), "");
     rec->abandon();
@@ -196,11 +203,12 @@ TEST_F(FrameDirectory, AFailedWriteIsReportedAndNothingIsLeft) {
 TEST_F(FrameDirectory, ReplacesAnEarlierRecording) {
     for (uint64_t frames : {3u, 1u}) {
         auto rec = recorder();
+        host::Publisher publisher(host::Monitor::colour, {rec.get()});
         ASSERT_EQ(rec->open(), "");
         for (uint64_t n = 0; n < frames; ++n) {
             machine::Frame frame = graphics_frame(n);
             frame.memory[n] = 0xFF;
-            rec->frame(frame);
+            publisher.frame(frame);
         }
         ASSERT_EQ(rec->finish(), "");
     }
@@ -216,8 +224,9 @@ TEST_F(FrameDirectory, ReplacesAnEarlierRecording) {
 TEST_F(FrameDirectory, FillsAnEmptyDirectory) {
     fs::create_directory(out_);
     auto rec = recorder();
+    host::Publisher publisher(host::Monitor::colour, {rec.get()});
     ASSERT_EQ(rec->open(), "");
-    rec->frame(text_frame(0));
+    publisher.frame(text_frame(0));
     ASSERT_EQ(rec->finish(), "");
     EXPECT_TRUE(fs::exists(out_ / "index.tsv"));
 }

@@ -1,6 +1,6 @@
-// The frame exchange between the show's thread and the display's: newest frame wins, each
-// frame is taken once, and closing never loses the last frame.
-#include "host/display.h"
+// The frame exchange between the show's thread and the display's: newest image wins, each
+// is taken once, a change is never lost, and closing never loses the last frame.
+#include "host/live/display.h"
 
 #include <gtest/gtest.h>
 
@@ -9,34 +9,52 @@
 
 namespace {
 
-machine::Frame numbered(uint64_t number) {
+// Hands over refresh `number` with an image that carries the number.
+void publish(host::FrameExchange& exchange, uint64_t number, bool changed = true) {
     machine::Frame frame;
     frame.number = number;
-    frame.memory[0] = static_cast<uint8_t>(number);
-    return frame;
+    auto image = std::make_shared<host::IndexedImage>();
+    image->width = static_cast<int>(number);
+    exchange.take(host::Published{frame, changed, std::move(image)});
+}
+
+uint64_t number(const host::Shown& shown) {
+    return static_cast<uint64_t>(shown.image->width);
 }
 
 TEST(FrameExchange, TakesTheNewestFrameOnce) {
     host::FrameExchange exchange;
     EXPECT_FALSE(exchange.take(0));
-    exchange.frame(numbered(1));
-    exchange.frame(numbered(2));
+    publish(exchange, 1);
+    publish(exchange, 2);
     auto taken = exchange.take(0);
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->number, 2u);
-    EXPECT_EQ(taken->memory[0], 2);
+    EXPECT_EQ(number(*taken), 2u);
     EXPECT_FALSE(exchange.take(0)) << "a frame is taken once";
     EXPECT_FALSE(exchange.closed());
 }
 
+TEST(FrameExchange, KeepsAChangeThatANewerUnchangedFrameReplaced) {
+    host::FrameExchange exchange;
+    publish(exchange, 1, true);
+    publish(exchange, 2, false);
+    auto taken = exchange.take(0);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(taken->changed);
+    publish(exchange, 3, false);
+    taken = exchange.take(0);
+    ASSERT_TRUE(taken);
+    EXPECT_FALSE(taken->changed) << "the change was taken already";
+}
+
 TEST(FrameExchange, ClosedOnlyOnceTheLastFrameIsTaken) {
     host::FrameExchange exchange;
-    exchange.frame(numbered(7));
+    publish(exchange, 7);
     exchange.close();
     EXPECT_FALSE(exchange.closed()) << "the last frame is still to be shown";
     auto taken = exchange.take(0);
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->number, 7u);
+    EXPECT_EQ(number(*taken), 7u);
     EXPECT_TRUE(exchange.closed());
     // Once closed, take does not wait out its timeout.
     auto start = std::chrono::steady_clock::now();
@@ -60,19 +78,18 @@ TEST(FrameExchange, TwoThreadsSeeFramesInOrderAndTheLastOne) {
     host::FrameExchange exchange;
     std::thread show([&] {
         for (uint64_t n = 0; n < count; ++n) {
-            exchange.frame(numbered(n));
+            publish(exchange, n);
         }
         exchange.close();
     });
     uint64_t last = 0;
     bool any = false;
     while (!exchange.closed()) {
-        if (auto frame = exchange.take(100)) {
+        if (auto shown = exchange.take(100)) {
             if (any) {
-                EXPECT_GT(frame->number, last);
+                EXPECT_GT(number(*shown), last);
             }
-            EXPECT_EQ(frame->memory[0], static_cast<uint8_t>(frame->number));
-            last = frame->number;
+            last = number(*shown);
             any = true;
         }
     }

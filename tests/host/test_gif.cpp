@@ -1,8 +1,9 @@
 // The GIF recorder, fed made-up frames and read back with giflib's decoder.
 #include "host/gif_check.h"
-#include "host/recorder.h"
-#include "host/render.h"
-#include "host/scale.h"
+#include "host/image/render.h"
+#include "host/image/scale.h"
+#include "host/record/recorder.h"
+#include "machine/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double refresh_hz = 4'772'727.0 / 79'648.0; // the CGA's 59.92 Hz
-
 machine::Frame graphics_frame(uint64_t number) {
     machine::Frame frame;
     frame.number = number;
-    frame.seconds = static_cast<double>(number) / refresh_hz;
+    frame.seconds = machine::Clock::refresh_seconds(number);
     frame.mode = machine::mode_graphics_640x200;
     frame.colour_select = 0x0F;
     return frame;
@@ -60,9 +59,10 @@ class GifRecorder : public testing::Test {
     // Records `frames` and reads the GIF back.
     test_gif::Read record(const std::vector<machine::Frame>& frames) {
         auto recorder = host::make_gif_recorder(options_);
+        host::Publisher publisher(options_.monitor, {recorder.get()});
         EXPECT_EQ(recorder->open(), "");
         for (const machine::Frame& frame : frames) {
-            recorder->frame(frame);
+            publisher.frame(frame);
         }
         EXPECT_EQ(recorder->failure(), "");
         EXPECT_EQ(recorder->finish(), "");
@@ -90,7 +90,7 @@ std::vector<machine::Frame> little_show() {
     machine::Frame frame = graphics_frame(0);
     for (uint64_t n = 0; n < 200; ++n) {
         frame.number = n;
-        frame.seconds = static_cast<double>(n) / refresh_hz;
+        frame.seconds = machine::Clock::refresh_seconds(n);
         if (n >= 1 && n <= 40) {
             set_byte(frame, static_cast<int>(n * 4), static_cast<int>(n), 0xA5);
         }
@@ -115,7 +115,7 @@ TEST_F(GifRecorder, EveryFrameShowsAtItsTimeOnTheFiftyFpsTimeline) {
         EXPECT_EQ(image.start % 2, 0);
     }
     // The whole show's length, to the hundredth: the last refresh and one refresh after it.
-    double end = frames.back().seconds + 1 / 59.92;
+    double end = frames.back().seconds + machine::Clock::refresh_seconds(1);
     EXPECT_EQ(gif.total, 2 * static_cast<int>(std::lround(end * 50)));
     // The last frame of each 20 ms slot is what the GIF shows from that slot on.
     for (std::size_t i = 0; i < frames.size(); ++i) {
@@ -184,9 +184,10 @@ TEST_F(GifRecorder, LoopsOnlyWhenAsked) {
 
 TEST_F(GifRecorder, IsWrittenUnderAHiddenNameUntilFinished) {
     auto recorder = host::make_gif_recorder(options_);
+    host::Publisher publisher(options_.monitor, {recorder.get()});
     ASSERT_EQ(recorder->open(), "");
     for (const machine::Frame& frame : little_show()) {
-        recorder->frame(frame);
+        publisher.frame(frame);
     }
     std::vector<std::string> during = names();
     ASSERT_EQ(during.size(), 1u);
@@ -199,17 +200,19 @@ TEST_F(GifRecorder, IsWrittenUnderAHiddenNameUntilFinished) {
 TEST_F(GifRecorder, AbandonedLeavesNothing) {
     {
         auto recorder = host::make_gif_recorder(options_);
+        host::Publisher publisher(options_.monitor, {recorder.get()});
         ASSERT_EQ(recorder->open(), "");
-        recorder->frame(graphics_frame(0));
-        recorder->frame(graphics_frame(1));
+        publisher.frame(graphics_frame(0));
+        publisher.frame(graphics_frame(1));
         recorder->abandon();
         EXPECT_TRUE(names().empty());
     }
     {
         // Dropped without a word: the same.
         auto recorder = host::make_gif_recorder(options_);
+        host::Publisher publisher(options_.monitor, {recorder.get()});
         ASSERT_EQ(recorder->open(), "");
-        recorder->frame(graphics_frame(0));
+        publisher.frame(graphics_frame(0));
     }
     EXPECT_TRUE(names().empty());
 }

@@ -3,8 +3,8 @@
 #include "harness/process.h"
 #include "harness/recording.h"
 #include "host/gif_check.h"
+#include "host/image/scale.h"
 #include "host/png_check.h"
-#include "host/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Reading the command line: each option's forms and values, and every way to get one wrong.
-#include "host/options.h"
+#include "host/app/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Finding the show's directory and naming what is wrong with its pictures.
-#include "host/pictures.h"
+#include "host/app/pictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Rendering frames: the colours the registers select, where each bit of display memory
 // lands, and text mode as its cells' backgrounds.
-#include "host/render.h"
+#include "host/image/render.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +151,25 @@ TEST(Render, FourColourModeUsesTwoBitsAPixelDrawnTwoWide) {
     const uint8_t expected[8] = {0, 0, 1, 1, 2, 2, 3, 3};
     for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(pixel(image, x, 0), expected[x]) << x;
+    }
+}
+
+// The web page renders once and colours the indices for whichever monitor is chosen: the
+// indices must not depend on the monitor, and the palette must be the image's.
+TEST(Render, OneImageServesEveryMonitorThroughItsPalette) {
+    for (uint8_t mode : {uint8_t{3}, uint8_t{4}, uint8_t{6}, uint8_t{7}}) {
+        machine::Frame frame;
+        frame.mode = mode;
+        frame.colour_select = 0x2B;
+        for (std::size_t i = 0; i < frame.memory.size(); ++i) {
+            frame.memory[i] = static_cast<uint8_t>(i * 37 + i / 80);
+        }
+        host::IndexedImage colour = host::frame_image(frame, Monitor::colour);
+        for (Monitor monitor : {Monitor::colour, Monitor::white, Monitor::green, Monitor::amber}) {
+            host::IndexedImage image = host::frame_image(frame, monitor);
+            EXPECT_EQ(image.pixels, colour.pixels) << int{mode};
+            EXPECT_EQ(host::frame_palette(frame, monitor), image.palette) << int{mode};
+        }
     }
 }
 

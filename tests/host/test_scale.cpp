@@ -1,5 +1,5 @@
 // Scaling frame images by whole rows and columns: the 4:3 row pattern and sharp output.
-#include "host/scale.h"
+#include "host/image/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,10 @@
 // formats, and an ffmpeg that is missing or fails.
 #include "harness/process.h"
 #include "harness/recording.h"
-#include "host/recorder.h"
-#include "host/render.h"
-#include "host/scale.h"
+#include "host/image/render.h"
+#include "host/image/scale.h"
+#include "host/record/recorder.h"
+#include "machine/clock.h"
 
 #include <gtest/gtest.h>
 
@@ -63,11 +64,12 @@ class VideoRecorder : public testing::Test {
     std::string record(const host::RecordOptions& options,
                        const std::vector<machine::Frame>& frames) {
         auto recorder = host::make_video_recorder(options);
+        host::Publisher publisher(options.monitor, {recorder.get()});
         if (std::string error = recorder->open(); !error.empty()) {
             return error;
         }
         for (const machine::Frame& frame : frames) {
-            recorder->frame(frame);
+            publisher.frame(frame);
         }
         if (!recorder->failure().empty()) {
             return recorder->failure();
@@ -96,7 +98,7 @@ TEST_F(VideoRecorder, LosslessVideoHoldsEachFrameAtSixtyFramesASecond) {
     std::size_t frame_bytes = static_cast<std::size_t>(size.width * size.height * 3);
     ASSERT_EQ(decoded.out.size() % frame_bytes, 0u);
     std::size_t count = decoded.out.size() / frame_bytes;
-    double end = frames.back().seconds + 1 / 59.92;
+    double end = frames.back().seconds + machine::Clock::refresh_seconds(1);
     EXPECT_EQ(count, static_cast<std::size_t>(std::ceil(end * 60 - 1e-6)));
 
     host::ScaleMap map = host::make_scale_map({640, 200}, size);
@@ -142,7 +144,7 @@ TEST_P(VideoFormat, PlaysForTheClipsLengthAt4By3) {
     std::size_t at = probe.out.find("duration=");
     ASSERT_NE(at, std::string::npos) << probe.out;
     double duration = std::stod(probe.out.substr(at + 9));
-    EXPECT_NEAR(duration, frames.back().seconds + 1 / 59.92, 2.0 / 60);
+    EXPECT_NEAR(duration, frames.back().seconds + machine::Clock::refresh_seconds(1), 2.0 / 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoFormat,
@@ -196,10 +198,11 @@ TEST_F(VideoRecorder, AnFfmpegThatFailsIsReportedAndLeavesNoFile) {
     options.path = dir_.path() / "show.mp4";
     PathOnly path(bin);
     auto recorder = host::make_video_recorder(options);
+    host::Publisher publisher(options.monitor, {recorder.get()});
     ASSERT_EQ(recorder->open(), "");
     std::vector<machine::Frame> frames = clip();
     for (const machine::Frame& frame : frames) {
-        recorder->frame(frame);
+        publisher.frame(frame);
     }
     std::string failure = recorder->failure();
     EXPECT_NE(failure.find("the disk is on fire"), std::string::npos) << failure;
@@ -213,10 +216,11 @@ TEST_F(VideoRecorder, AbandonedStopsFfmpegAndLeavesNothing) {
     host::RecordOptions options;
     options.path = dir_.path() / "show.webm";
     auto recorder = host::make_video_recorder(options);
+    host::Publisher publisher(options.monitor, {recorder.get()});
     ASSERT_EQ(recorder->open(), "");
     std::vector<machine::Frame> frames = clip();
     for (std::size_t i = 0; i < 10; ++i) {
-        recorder->frame(frames[i]);
+        publisher.frame(frames[i]);
     }
     recorder->abandon();
     EXPECT_TRUE(names().empty());

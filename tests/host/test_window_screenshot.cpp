@@ -1,8 +1,9 @@
 // F12 screenshots: fresh names that never overwrite, and the frame as a 640x200 PNG that
 // says its pixels are 5:12.
 #include "harness/recording.h"
+#include "host/image/render.h"
+#include "host/live/screenshot.h"
 #include "host/png_check.h"
-#include "host/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ TEST(Screenshot, SavesTheFrameAt640By200WithItsPixelShape) {
     frame.colour_select = 0x0A;
     frame.memory[0] = 0x80;                                 // the top left pixel
     frame.memory[machine::cga_odd_bank_offset + 79] = 0x01; // the last pixel of row 1
-    std::string said = host::save_screenshot(frame, host::Monitor::colour, dir.path());
+    host::IndexedImage want = host::frame_image(frame, host::Monitor::colour);
+    std::string said = host::save_screenshot(want, dir.path());
     EXPECT_NE(said.find("mode6-0001.png"), std::string::npos) << said;
 
     test_png::Read png = test_png::read_png(dir.path() / "mode6-0001.png");
@@ -45,43 +47,14 @@ TEST(Screenshot, SavesTheFrameAt640By200WithItsPixelShape) {
     ASSERT_TRUE(png.aspect.has_value());
     EXPECT_EQ(png.aspect->x, 5u);
     EXPECT_EQ(png.aspect->y, 12u);
-    host::IndexedImage want = host::frame_image(frame, host::Monitor::colour);
     EXPECT_EQ(png.image.palette, want.palette);
     EXPECT_EQ(png.image.pixels, want.pixels);
     EXPECT_EQ(png.image.pixels[0], 1);
     EXPECT_EQ(png.image.pixels[640 + 639], 1);
 
     // A second press makes a second file.
-    host::save_screenshot(frame, host::Monitor::colour, dir.path());
+    host::save_screenshot(want, dir.path());
     EXPECT_TRUE(fs::exists(dir.path() / "mode6-0002.png"));
-}
-
-TEST(Screenshot, SamePictureLooksAtEverythingShownAndNothingElse) {
-    machine::Frame a;
-    a.mode = machine::mode_graphics_640x200;
-    machine::Frame b = a;
-    b.number = 7;
-    b.seconds = 1.5;
-    b.last = true;
-    EXPECT_TRUE(host::same_picture(a, b));
-    for (int change = 0; change < 4; ++change) {
-        machine::Frame c = a;
-        switch (change) {
-        case 0:
-            c.mode = machine::mode_text_80x25_colour;
-            break;
-        case 1:
-            c.colour_select = 1;
-            break;
-        case 2:
-            c.mode_control = 8;
-            break;
-        case 3:
-            c.memory[16383] = 1;
-            break;
-        }
-        EXPECT_FALSE(host::same_picture(a, c)) << change;
-    }
 }
 
 } // namespace

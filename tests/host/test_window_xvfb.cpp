@@ -3,8 +3,8 @@
 #include "harness/process.h"
 #include "harness/recording.h"
 #include "harness/screen.h"
+#include "host/image/scale.h"
 #include "host/png_check.h"
-#include "host/scale.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "harness/recording.h"
 #include "harness/whole.h"
 
-#include "host/scale.h"
+#include "host/image/scale.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,8 @@
 // Picture files and orders: PBM in both forms, PNG input, stream order and screen layout.
 #include "cprtool/pbm.h"
 #include "cprtool/picture.h"
-// By path: tests/host holds a test helper of the same name.
-#include "../../src/host/png_read.h"
-#include "host/png_write.h"
+#include "host/image/png_read.h"
+#include "host/image/png_write.h"
 
 #include <gtest/gtest.h>
 

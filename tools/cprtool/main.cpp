@@ -9,7 +9,8 @@
 #include "stream_check.h"
 #include "template.h"
 
-#include "host/png_write.h"
+#include "host/image/png_read.h"
+#include "host/image/png_write.h"
 #include "machine/machine.h"
 #include "picture/load_file.h"
 #include "picture/uncompress.h"

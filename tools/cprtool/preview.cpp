@@ -4,9 +4,9 @@
 
 #include "files.h"
 
-#include "host/png_write.h"
-#include "host/recorder.h"
-#include "host/scale.h"
+#include "host/image/png_write.h"
+#include "host/image/publish.h"
+#include "host/image/scale.h"
 #include "machine/machine.h"
 #include "show/show.h"
 

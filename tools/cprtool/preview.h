@@ -1,7 +1,7 @@
 // The screen at the show's pause for a pair of pictures, as the show itself draws it.
 #pragma once
 
-#include "host/render.h"
+#include "host/image/render.h"
 #include "machine/frame.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "art/draw.h"
 #include "art/font.h"
 #include "art/layout.h"
-#include "host/png_write.h"
+#include "host/image/png_write.h"
 
 #include <string>
 #include <vector>

@@ -1,11 +1,24 @@
-// Tests of the page's frame drawing: where each bit of display memory lands, and in which
-// colour for each monitor.
+// Tests of the page's frame drawing: the host's palette indices put on the canvas in the
+// colours of the chosen monitor. How memory becomes indices is the native render's, tested
+// with it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { drawFrame, monitorColour, width, height } from "../screen.js";
+import { drawFrame, monitors, width, height } from "../screen.js";
 
-function blankFrame(mode, colourSelect) {
-  return { mode, colourSelect, modeControl: 0, memory: new Uint8Array(16384) };
+// A frame of three colours whose indices mark a few pixels; each monitor's palette differs.
+function frameWithPixels(marked) {
+  const paletteSize = 3;
+  const palettes = new Uint8Array(monitors.length * paletteSize * 3);
+  monitors.forEach((_, m) => {
+    for (let index = 0; index < paletteSize; ++index) {
+      palettes.set([10 * m, index, 100 + index], (m * paletteSize + index) * 3);
+    }
+  });
+  const pixels = new Uint8Array(width * height);
+  for (const { x, y, index } of marked) {
+    pixels[y * width + x] = index;
+  }
+  return { pixels, palettes, paletteSize };
 }
 
 function pixel(rgba, x, y) {
@@ -13,71 +26,24 @@ function pixel(rgba, x, y) {
   return Array.from(rgba.slice(at, at + 4));
 }
 
-function litPixels(rgba) {
-  const lit = [];
-  for (let y = 0; y < height; ++y) {
-    for (let x = 0; x < width; ++x) {
-      if (rgba[(y * width + x) * 4] | rgba[(y * width + x) * 4 + 1] | rgba[(y * width + x) * 4 + 2]) {
-        lit.push([x, y]);
-      }
-    }
-  }
-  return lit;
-}
-
-test("mode 6: each bit at its row of the interlaced banks, the most significant bit leftmost", () => {
-  const frame = blankFrame(6, 0x3f); // foreground colour 15, white
-  // (x, y) -> byte offset and bit, an odd and an even row in each half of the screen.
-  const cases = [
-    { x: 0, y: 0, offset: 0, bit: 0x80 },
-    { x: 9, y: 1, offset: 0x2000 + 1, bit: 0x40 },
-    { x: 639, y: 198, offset: 99 * 80 + 79, bit: 0x01 },
-    { x: 100, y: 199, offset: 0x2000 + 99 * 80 + 12, bit: 0x08 },
+test("each pixel in its index's colour on the chosen monitor, the corners included", () => {
+  const marked = [
+    { x: 0, y: 0, index: 1 },
+    { x: 639, y: 0, index: 2 },
+    { x: 0, y: 199, index: 2 },
+    { x: 639, y: 199, index: 1 },
+    { x: 9, y: 1, index: 2 },
   ];
-  for (const { offset, bit } of cases) {
-    frame.memory[offset] |= bit;
-  }
-  const rgba = new Uint8ClampedArray(width * height * 4);
-  drawFrame(frame, "colour", rgba);
-  assert.deepEqual(
-    litPixels(rgba),
-    cases.map(({ x, y }) => [x, y]).sort((a, b) => a[1] - b[1] || a[0] - b[0]),
-  );
-  assert.deepEqual(pixel(rgba, 9, 1), [255, 255, 255, 255]);
-  assert.deepEqual(pixel(rgba, 8, 1), [0, 0, 0, 255]);
-});
-
-test("the foreground is the colour-select register's low four bits, shaded on the other monitors", () => {
-  const cases = [
-    { select: 0x3f, monitor: "colour", colour: [255, 255, 255] },
-    { select: 0x31, monitor: "colour", colour: [0, 0, 170] },
-    { select: 0x0e, monitor: "colour", colour: [255, 255, 85] },
-    { select: 0x3f, monitor: "green", colour: [0x33, 0xff, 0x66] },
-    { select: 0x3f, monitor: "amber", colour: [0xff, 0xb0, 0x00] },
-    { select: 0x3f, monitor: "white", colour: [0xf0, 0xf4, 0xff] },
-    // Colour 1 (0, 0, 170) has a luminance of 0.114 * 170 / 255 = 0.076.
-    { select: 0x01, monitor: "green", colour: [4, 19, 8] },
-  ];
-  for (const { select, monitor, colour } of cases) {
-    assert.deepEqual(monitorColour(select, monitor), colour, `${select} on ${monitor}`);
-    const frame = blankFrame(6, select);
-    frame.memory[0] = 0x80;
-    const rgba = new Uint8ClampedArray(width * height * 4);
+  const frame = frameWithPixels(marked);
+  monitors.forEach((monitor, m) => {
+    const rgba = new Uint8ClampedArray(width * height * 4).fill(7);
     drawFrame(frame, monitor, rgba);
-    assert.deepEqual(pixel(rgba, 0, 0), [...colour, 255], `${select} on ${monitor}`);
-    assert.deepEqual(pixel(rgba, 1, 0), [0, 0, 0, 255]);
-  }
-});
-
-test("text mode: each cell in its attribute's background colour", () => {
-  const frame = blankFrame(3, 0x30);
-  frame.memory[1] = 0x07; // cell (0, 0): grey on black
-  frame.memory[(24 * 80 + 79) * 2 + 1] = 0x1f; // the last cell: white on blue
-  const rgba = new Uint8ClampedArray(width * height * 4);
-  drawFrame(frame, "colour", rgba);
-  assert.deepEqual(pixel(rgba, 0, 0), [0, 0, 0, 255]);
-  assert.deepEqual(pixel(rgba, 639, 199), [0, 0, 170, 255]);
-  assert.deepEqual(pixel(rgba, 632, 192), [0, 0, 170, 255]);
-  assert.deepEqual(pixel(rgba, 631, 199), [0, 0, 0, 255]);
-  assert.equal(litPixels(rgba).length, 8 * 8);
+    for (const { x, y, index } of marked) {
+      assert.deepEqual(pixel(rgba, x, y), [10 * m, index, 100 + index, 255], `${monitor} (${x}, ${y})`);
+    }
+    assert.deepEqual(pixel(rgba, 8, 1), [10 * m, 0, 100, 255], `${monitor}: index 0 elsewhere`);
+    for (let at = 3; at < rgba.length; at += 4) {
+      assert.equal(rgba[at], 255, "every pixel is opaque");
+    }
+  });
 });

@@ -1,10 +1,11 @@
 // Recording the show as video through ffmpeg: raw RGB frames on a constant 60 fps
 // timeline piped to its standard input.
 #include "child.h"
+#include "host/app/signals.h"
+#include "host/image/scale.h"
+#include "machine/clock.h"
 #include "partial_file.h"
 #include "recorder.h"
-#include "scale.h"
-#include "signals.h"
 
 #include <algorithm>
 #include <array>
@@ -31,7 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int frames_per_second = 60;
-constexpr double refresh_seconds = 1.0 / 59.92;
+constexpr double refresh_seconds = machine::Clock::refresh_seconds(1);
 constexpr const char* ffmpeg = "ffmpeg";
 // ffmpeg lists its encoders in a tenth of a second; one that takes this long has hung.
 constexpr std::chrono::seconds check_limit{5};
@@ -221,17 +222,15 @@ class VideoRecorder : public Recorder {
         return {};
     }
 
-    void frame(const machine::Frame& frame) override {
+    void take(const Published& published) override {
         if (!child_ || !failure_.empty()) {
             return;
         }
+        const machine::Frame& frame = published.frame;
         // The picture so far holds until this frame's time; then this frame shows.
         emit_until(frame.seconds);
-        if (!have_picture_ || frame.mode != shown_.mode ||
-            frame.mode_control != shown_.mode_control ||
-            frame.colour_select != shown_.colour_select || frame.memory != shown_.memory) {
-            scale_to_rgb(frame_image(frame, options_.monitor), map_, picture_);
-            shown_ = frame;
+        if (!have_picture_ || published.changed) {
+            scale_to_rgb(*published.image, map_, picture_);
             have_picture_ = true;
         }
         end_seconds_ = frame.seconds + refresh_seconds;
@@ -410,7 +409,6 @@ class VideoRecorder : public Recorder {
     fs::path partial_;
     ScaleMap map_;
     std::vector<uint8_t> picture_; // the newest frame, scaled
-    machine::Frame shown_;         // the frame the picture was made from
     bool have_picture_ = false;
     int64_t written_ = 0; // output frames sent
     double end_seconds_ = 0;

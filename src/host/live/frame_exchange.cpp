@@ -5,19 +5,22 @@
 
 namespace host {
 
-void FrameExchange::frame(const machine::Frame& frame) {
+void FrameExchange::take(const Published& published) {
     {
         std::lock_guard lock(mutex_);
-        latest_ = frame; // a frame the display had no time for is simply replaced
+        // A frame the display had no time for is simply replaced, but a change it carried
+        // is kept: the image of the newest frame already holds it.
+        bool changed = published.changed || (latest_ && latest_->changed);
+        latest_ = Shown{published.image, changed};
     }
     changed_.notify_one();
 }
 
-std::optional<machine::Frame> FrameExchange::take(int timeout_ms) {
+std::optional<Shown> FrameExchange::take(int timeout_ms) {
     std::unique_lock lock(mutex_);
     changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms),
                       [&] { return latest_.has_value() || closed_; });
-    std::optional<machine::Frame> taken = std::move(latest_);
+    std::optional<Shown> taken = std::move(latest_);
     latest_.reset();
     return taken;
 }

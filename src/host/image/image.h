@@ -1,10 +1,7 @@
-// Writing palette PNG files (libpng).
+// The picture type every part of the host shares: palette indices with their colours.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string>
 #include <vector>
 
 namespace host {
@@ -27,14 +24,5 @@ struct PixelAspect {
     uint32_t x = 1;
     uint32_t y = 1;
 };
-
-// Returns an error text naming the file, or an empty string on success.
-std::string write_png(const std::filesystem::path& path, const IndexedImage& image,
-                      std::optional<PixelAspect> aspect = std::nullopt);
-
-// The same PNG file in memory, for standard output; an error text (naming no file), or
-// empty.
-std::string png_bytes(const IndexedImage& image, std::vector<uint8_t>& bytes,
-                      std::optional<PixelAspect> aspect = std::nullopt);
 
 } // namespace host

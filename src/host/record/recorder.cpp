@@ -1,7 +1,7 @@
 // Choosing the kind of recording from the path's extension.
 #include "recorder.h"
 
-#include "options.h"
+#include "host/app/options.h"
 
 namespace host {
 

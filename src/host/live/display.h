@@ -2,8 +2,8 @@
 // its own.
 #pragma once
 
-#include "machine/frame.h"
-#include "render.h"
+#include "host/image/publish.h"
+#include "host/image/render.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -14,12 +14,19 @@
 
 namespace host {
 
+// What a display is given to show: the newest image, and whether it changed since the
+// display last took one.
+struct Shown {
+    std::shared_ptr<const IndexedImage> image;
+    bool changed = false;
+};
+
 // The latest published frame, shared between the show's thread and the display's.
-class FrameExchange : public machine::FrameSink {
+class FrameExchange : public Consumer {
   public:
-    void frame(const machine::Frame& frame) override;
-    // The newest frame if one came since the last take, waiting at most `timeout_ms`.
-    std::optional<machine::Frame> take(int timeout_ms);
+    void take(const Published& published) override;
+    // The newest image if a frame came since the last take, waiting at most `timeout_ms`.
+    std::optional<Shown> take(int timeout_ms);
     // The show's thread calls this when the program has ended.
     void close();
     bool closed() const;
@@ -27,7 +34,7 @@ class FrameExchange : public machine::FrameSink {
   private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::optional<machine::Frame> latest_;
+    std::optional<Shown> latest_;
     bool closed_ = false;
 };
 

@@ -1,8 +1,8 @@
-// Recorders: frame sinks that write the show to a file or a directory.
+// Recorders: consumers of the published frames that write the show to a file or a directory.
 #pragma once
 
-#include "machine/frame.h"
-#include "render.h"
+#include "host/image/publish.h"
+#include "host/image/render.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -19,7 +19,7 @@ struct RecordOptions {
     bool loop = false;   // GIF: loop for ever
 };
 
-class Recorder : public machine::FrameSink {
+class Recorder : public Consumer {
   public:
     // Checks that the recording can be made (paths, tools) before the show starts; an error
     // text, or empty.
@@ -28,7 +28,7 @@ class Recorder : public machine::FrameSink {
     virtual std::string finish() = 0;
     // Removes whatever the recording has written so far; nothing under the final name.
     virtual void abandon() = 0;
-    // After a frame() that failed: the reason; the start-up ends the show.
+    // After a take() that failed: the reason; the start-up ends the show.
     virtual std::string failure() const = 0;
 };
 
@@ -40,11 +40,8 @@ std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options); // 
 // By the path's extension: .gif, .mp4/.webm/.mkv, otherwise a frame directory.
 std::unique_ptr<Recorder> make_recorder(const RecordOptions& options);
 
-// Whether two refreshes show the same: a frame directory keeps only the frames that do not.
-bool same_display(const machine::Frame& a, const machine::Frame& b);
-
 // A line on `to` for each frame a frame directory would keep, with its number and time as
 // its index lists them, as it comes (for -v).
-std::unique_ptr<machine::FrameSink> make_frame_log(std::FILE* to);
+std::unique_ptr<Consumer> make_frame_log(std::FILE* to);
 
 } // namespace host

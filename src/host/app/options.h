@@ -1,8 +1,8 @@
 // The command line of mode6: what it asks of the emulated PC and of the host.
 #pragma once
 
+#include "host/image/render.h"
 #include "machine/machine.h"
-#include "render.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "render.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace host {
@@ -39,6 +40,8 @@ constexpr uint8_t blink_enable = 0x20; // mode control: attribute bit 7 blinks
 constexpr int cell_height = 8;
 constexpr int text_columns_wide = 80;
 constexpr int text_rows = 25;
+
+std::atomic<uint64_t> rendered{0};
 
 Rgb phosphor(Monitor monitor) {
     switch (monitor) {
@@ -94,18 +97,24 @@ void draw_graphics(const machine::Frame& frame, IndexedImage& image) {
     }
 }
 
-// 320x200 in four colours (modes 4 and 5), each pixel drawn two wide.
-void draw_four_colour(const machine::Frame& frame, Monitor monitor, IndexedImage& image) {
+// Modes 4 and 5: the background the colour-select register gives, then one of the three
+// sets of three colours.
+std::vector<Rgb> four_colour_palette(const machine::Frame& frame, Monitor monitor) {
     bool intense = (frame.colour_select & 0x10) != 0;
     bool cyan_set = (frame.colour_select & 0x20) != 0;
     bool black_and_white = (frame.mode_control & 0x04) != 0; // mode 5: cyan, red, white
     std::array<uint8_t, 3> colours = black_and_white ? std::array<uint8_t, 3>{3, 4, 7}
                                      : cyan_set      ? std::array<uint8_t, 3>{3, 5, 7}
                                                      : std::array<uint8_t, 3>{2, 4, 6};
-    image.palette = {monitor_colour(frame.colour_select & colour_bits, monitor)};
+    std::vector<Rgb> palette{monitor_colour(frame.colour_select & colour_bits, monitor)};
     for (uint8_t colour : colours) {
-        image.palette.push_back(monitor_colour(colour | (intense ? 8 : 0), monitor));
+        palette.push_back(monitor_colour(colour | (intense ? 8 : 0), monitor));
     }
+    return palette;
+}
+
+// 320x200 in four colours (modes 4 and 5), each pixel drawn two wide.
+void draw_four_colour(const machine::Frame& frame, IndexedImage& image) {
     for (int row = 0; row < frame_height; ++row) {
         std::size_t offset = machine::cga_row_start(static_cast<std::size_t>(row));
         uint8_t* out = &image.pixels[static_cast<std::size_t>(row) * frame_width];
@@ -144,32 +153,45 @@ std::array<Rgb, 2> mode6_palette(const machine::Frame& frame, Monitor monitor) {
     return {Rgb{}, monitor_colour(frame.colour_select & colour_bits, monitor)};
 }
 
+std::vector<Rgb> frame_palette(const machine::Frame& frame, Monitor monitor) {
+    if (frame.mode == machine::mode_graphics_640x200) {
+        auto palette = mode6_palette(frame, monitor);
+        return {palette.begin(), palette.end()};
+    }
+    if (frame.mode == 4 || frame.mode == 5) {
+        return four_colour_palette(frame, monitor);
+    }
+    if (frame.mode == machine::mode_text_mda) {
+        return mda_palette(monitor);
+    }
+    std::vector<Rgb> palette;
+    for (uint8_t colour = 0; colour < 16; ++colour) {
+        palette.push_back(monitor_colour(colour, monitor));
+    }
+    return palette;
+}
+
 IndexedImage frame_image(const machine::Frame& frame, Monitor monitor) {
+    rendered.fetch_add(1, std::memory_order_relaxed);
     IndexedImage image;
     image.width = frame_width;
     image.height = frame_height;
     image.pixels.assign(static_cast<std::size_t>(frame_width) * frame_height, 0);
+    image.palette = frame_palette(frame, monitor);
     if (frame.mode == machine::mode_graphics_640x200) {
-        auto palette = mode6_palette(frame, monitor);
-        image.palette.assign(palette.begin(), palette.end());
         draw_graphics(frame, image);
-        return image;
-    }
-    if (frame.mode == 4 || frame.mode == 5) {
-        draw_four_colour(frame, monitor, image);
-        return image;
-    }
-    if (frame.mode == machine::mode_text_mda) {
-        image.palette = mda_palette(monitor);
+    } else if (frame.mode == 4 || frame.mode == 5) {
+        draw_four_colour(frame, image);
     } else {
-        for (uint8_t colour = 0; colour < 16; ++colour) {
-            image.palette.push_back(monitor_colour(colour, monitor));
-        }
+        // Modes 0 and 1 are 40 columns wide; the show itself only ever uses 3 and 6.
+        int columns = frame.mode <= 1 ? text_columns_wide / 2 : text_columns_wide;
+        draw_text(frame, columns, image);
     }
-    // Modes 0 and 1 are 40 columns wide; the show itself only ever uses 3 and 6.
-    int columns = frame.mode <= 1 ? text_columns_wide / 2 : text_columns_wide;
-    draw_text(frame, columns, image);
     return image;
+}
+
+uint64_t frame_images_rendered() {
+    return rendered.load(std::memory_order_relaxed);
 }
 
 } // namespace host

@@ -1,5 +1,6 @@
 // Recording to a directory of frames: a PNG (and with --raw the display memory) for each
 // frame in which the display changed, and index.tsv saying when each came.
+#include "host/image/png_write.h"
 #include "partial_file.h"
 #include "recorder.h"
 
@@ -74,13 +75,13 @@ class FrameDirectory : public Recorder {
     }
 
     std::string open() override;
-    void frame(const machine::Frame& frame) override;
+    void take(const Published& published) override;
     std::string finish() override;
     void abandon() override;
     std::string failure() const override { return failure_; }
 
   private:
-    std::string write_frame(const machine::Frame& frame);
+    std::string write_frame(const Published& published);
     fs::path frame_path(const char* extension) const {
         char name[32];
         std::snprintf(name, sizeof name, "%06llu.%s", static_cast<unsigned long long>(written_),
@@ -92,7 +93,6 @@ class FrameDirectory : public Recorder {
     fs::path final_;
     fs::path temporary_;
     std::FILE* index_ = nullptr;
-    std::optional<machine::Frame> previous_;
     uint64_t written_ = 0;
     std::string failure_;
     bool finished_ = false;
@@ -142,13 +142,14 @@ std::string FrameDirectory::open() {
     return {};
 }
 
-std::string FrameDirectory::write_frame(const machine::Frame& frame) {
-    IndexedImage image = frame_image(frame, options_.monitor);
+std::string FrameDirectory::write_frame(const Published& published) {
+    const machine::Frame& frame = published.frame;
     std::optional<PixelAspect> aspect;
     if (!options_.square) {
         aspect = pixel_aspect;
     }
-    if (std::string error = write_png(frame_path("png"), image, aspect); !error.empty()) {
+    if (std::string error = write_png(frame_path("png"), *published.image, aspect);
+        !error.empty()) {
         return error;
     }
     if (options_.raw) {
@@ -171,18 +172,14 @@ std::string FrameDirectory::write_frame(const machine::Frame& frame) {
     return {};
 }
 
-void FrameDirectory::frame(const machine::Frame& frame) {
-    if (index_ == nullptr || !failure_.empty()) {
+void FrameDirectory::take(const Published& published) {
+    if (index_ == nullptr || !failure_.empty() || !published.changed) {
         return;
     }
-    if (previous_ && same_display(*previous_, frame)) {
-        return;
-    }
-    if (std::string error = write_frame(frame); !error.empty()) {
+    if (std::string error = write_frame(published); !error.empty()) {
         failure_ = error;
         return;
     }
-    previous_ = frame;
     ++written_;
 }
 
@@ -253,11 +250,6 @@ void FrameDirectory::abandon() {
 }
 
 } // namespace
-
-bool same_display(const machine::Frame& a, const machine::Frame& b) {
-    return a.mode == b.mode && a.mode_control == b.mode_control &&
-           a.colour_select == b.colour_select && a.memory == b.memory;
-}
 
 std::unique_ptr<Recorder> make_frame_directory_recorder(const RecordOptions& options) {
     return std::make_unique<FrameDirectory>(options);

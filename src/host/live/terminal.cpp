@@ -5,9 +5,9 @@
 // program that dies without reaching it, an atexit hook and handlers for the fatal signals
 // that write the same restoring bytes (write() and tcsetattr() are safe in a handler).
 #include "display.h"
-#include "scale.h"
+#include "host/app/signals.h"
+#include "host/image/scale.h"
 #include "screenshot.h"
-#include "signals.h"
 
 #include <chafa.h>
 
@@ -377,7 +377,7 @@ class Terminal : public Display {
             if (resized.exchange(false)) {
                 measure();
                 out_.append(clear_sequence);
-                dirty = shown_.has_value();
+                dirty = shown_ != nullptr;
             }
             if (read_keys_ && keys()) {
                 return true;
@@ -388,10 +388,10 @@ class Terminal : public Display {
                     std::chrono::duration_cast<std::chrono::milliseconds>(next_draw - Clock::now());
                 timeout = static_cast<int>(std::clamp<int64_t>(left.count(), 0, wait_ms));
             }
-            std::optional<machine::Frame> frame = exchange.take(timeout);
-            bool ended = !frame && exchange.closed();
-            if (frame && (!shown_ || !same_picture(*frame, *shown_))) {
-                shown_ = std::move(frame);
+            std::optional<Shown> shown = exchange.take(timeout);
+            bool ended = !shown && exchange.closed();
+            if (shown && (!shown_ || shown->changed)) {
+                shown_ = std::move(shown->image);
                 dirty = true;
             }
             if (dirty && (ended || Clock::now() >= next_draw)) {
@@ -457,7 +457,7 @@ class Terminal : public Display {
         }
         if (keys.find("\x1b[24~") != std::string_view::npos && shown_) {
             // A line of its own: the next redraw paints over it.
-            std::string said = save_screenshot(*shown_, options_.monitor);
+            std::string said = save_screenshot(*shown_);
             std::fprintf(stderr, "%s\n", said.c_str());
         }
         return keys.find_first_of("qQ") != std::string_view::npos &&
@@ -520,7 +520,7 @@ class Terminal : public Display {
     }
 
     void draw() {
-        scale_to_rgb(frame_image(*shown_, options_.monitor), identity_, rgb_);
+        scale_to_rgb(*shown_, identity_, rgb_);
         chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), frame_width,
                                      frame_height, frame_width * 3);
         GString* printed = chafa_canvas_print(canvas_, info_);
@@ -559,7 +559,7 @@ class Terminal : public Display {
     ChafaCanvasMode colours_ = CHAFA_CANVAS_MODE_TRUECOLOR;
     Placement place_;
     std::string out_;
-    std::optional<machine::Frame> shown_;
+    std::shared_ptr<const IndexedImage> shown_; // the image on show
 };
 
 } // namespace

@@ -1,13 +1,15 @@
 // The run-time's start-up: reads the command line, sets up the emulated PC and the host
 // around it, runs the show and hands back its exit status.
-#include "host/display.h"
-#include "host/options.h"
-#include "host/pictures.h"
-#include "host/recorder.h"
-#include "host/signals.h"
-#include "host/standard_output.h"
+#include "startup.h"
+
+#include "host/live/display.h"
+#include "host/record/recorder.h"
 #include "machine/machine.h"
+#include "options.h"
+#include "pictures.h"
 #include "show/show.h"
+#include "signals.h"
+#include "standard_output.h"
 
 #include <cerrno>
 #include <csignal>
@@ -34,43 +36,34 @@ namespace {
 constexpr int status_failed = 1; // a recording or display that cannot be made
 constexpr int status_usage = 2;
 
-void say(std::string_view text) {
+void say(std::FILE* err, std::string_view text) {
     // Texts from elsewhere in the host may already carry the program's name.
     if (text.starts_with("mode6: ")) {
         text.remove_prefix(7);
     }
-    std::fprintf(stderr, "mode6: %.*s\n", static_cast<int>(text.size()), text.data());
+    std::fprintf(err, "mode6: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-// Each frame to the recorder, the live display and the -v log; a recorder that fails ends
-// the show.
-class FanOut : public machine::FrameSink {
+// The recorder as a consumer that ends the show when it fails.
+class RecorderFeed : public host::Consumer {
   public:
-    FanOut(host::Recorder* recorder, host::FrameExchange* exchange, machine::FrameSink* log)
-        : recorder_(recorder), exchange_(exchange), log_(log) {}
+    explicit RecorderFeed(host::Recorder& recorder) : recorder_(recorder) {}
     void attach(machine::Machine& machine) { machine_ = &machine; }
     bool recorder_failed() const { return recorder_failed_; }
 
-    void frame(const machine::Frame& frame) override {
-        if (recorder_ != nullptr && !recorder_failed_) {
-            recorder_->frame(frame);
-            if (!recorder_->failure().empty()) {
-                recorder_failed_ = true;
-                machine_->request_quit(status_failed);
-            }
+    void take(const host::Published& published) override {
+        if (recorder_failed_) {
+            return;
         }
-        if (exchange_ != nullptr) {
-            exchange_->frame(frame);
-        }
-        if (log_ != nullptr) {
-            log_->frame(frame);
+        recorder_.take(published);
+        if (!recorder_.failure().empty()) {
+            recorder_failed_ = true;
+            machine_->request_quit(status_failed);
         }
     }
 
   private:
-    host::Recorder* recorder_;
-    host::FrameExchange* exchange_;
-    machine::FrameSink* log_;
+    host::Recorder& recorder_;
     machine::Machine* machine_ = nullptr;
     bool recorder_failed_ = false; // read by the start-up only after the show has ended
 };
@@ -98,11 +91,11 @@ struct Outputs {
     }
 };
 
-host::DisplayKind default_display() {
+host::DisplayKind default_display(const host::Streams& streams) {
     if (host::window_available()) {
         return host::DisplayKind::window;
     }
-    return ::isatty(STDOUT_FILENO) ? host::DisplayKind::terminal : host::DisplayKind::none;
+    return ::isatty(streams.out) ? host::DisplayKind::terminal : host::DisplayKind::none;
 }
 
 std::unique_ptr<host::Display> make_display(host::DisplayKind kind,
@@ -129,12 +122,13 @@ struct OpenDisplay {
 
 // Opens the display asked for; with none asked for, falls back from window to terminal
 // to none, saying so. Empty when the display asked for cannot be opened.
-std::optional<OpenDisplay> open_display(const host::Options& options) {
+std::optional<OpenDisplay> open_display(const host::Options& options,
+                                        const host::Streams& streams) {
     host::DisplayOptions display_options{options.monitor, options.scale, options.fullscreen,
                                          options.no_aspect};
     // The display asked for is taken without looking for others: probing for a window
     // connects to the display server, which may not answer.
-    host::DisplayKind kind = options.display ? *options.display : default_display();
+    host::DisplayKind kind = options.display ? *options.display : default_display(streams);
     while (kind != host::DisplayKind::none) {
         std::unique_ptr<host::Display> display = make_display(kind, display_options);
         std::string error = display->open();
@@ -145,15 +139,15 @@ std::optional<OpenDisplay> open_display(const host::Options& options) {
             error = std::string("cannot open ") + display_name(kind) + ": " + error;
         }
         if (options.display) {
-            say(error);
+            say(streams.err, error);
             return std::nullopt;
         }
-        kind = (kind == host::DisplayKind::window && ::isatty(STDOUT_FILENO))
+        kind = (kind == host::DisplayKind::window && ::isatty(streams.out))
                    ? host::DisplayKind::terminal
                    : host::DisplayKind::none;
-        say("warning: " + error +
-            (kind == host::DisplayKind::terminal ? "; playing in the terminal"
-                                                 : "; playing without a display"));
+        say(streams.err, "warning: " + error +
+                             (kind == host::DisplayKind::terminal ? "; playing in the terminal"
+                                                                  : "; playing without a display"));
     }
     return OpenDisplay{};
 }
@@ -227,14 +221,14 @@ int run_show(machine::Machine& machine, const std::function<int()>& program, hos
 
 // The help and the version are all a run writes: one that cannot be written fails it, and
 // a reader that went away ends it by SIGPIPE, quietly, as though it had not been ignored.
-int told(std::string_view text) {
-    int error = host::write_standard_output(text);
+int told(host::StandardOutput& out, const host::Streams& streams, std::string_view text) {
+    int error = out.write(text);
     if (error == EPIPE) {
         std::signal(SIGPIPE, SIG_DFL);
         std::raise(SIGPIPE);
     }
     if (error != 0) {
-        say(std::string("standard output: ") + std::strerror(error));
+        say(streams.err, std::string("standard output: ") + std::strerror(error));
         return status_failed;
     }
     return 0;
@@ -244,35 +238,66 @@ int told(std::string_view text) {
 // told once here and fails a run that would otherwise have succeeded, without taking the
 // place of a status that says more. A reader that went away chose to stop reading: the
 // show gave no sign of it, and neither does the end.
-int with_console_checked(int status) {
-    int error = host::standard_output_failure();
+int with_console_checked(const host::StandardOutput& out, const host::Streams& streams,
+                         int status) {
+    int error = out.failure();
     if (error == 0 || error == EPIPE) {
         return status;
     }
-    say(std::string("standard output: ") + std::strerror(error));
+    say(streams.err, std::string("standard output: ") + std::strerror(error));
     return status == 0 ? status_failed : status;
 }
 
-int start(int argc, char** argv) {
-    auto parsed = host::parse_options(argc, argv);
+} // namespace
+
+namespace host {
+
+StartUp::StartUp(std::vector<std::string> command_line, Streams streams)
+    : command_line_(std::move(command_line)), streams_(streams) {
+    if (command_line_.empty()) {
+        command_line_.push_back("mode6");
+    }
+}
+
+int StartUp::run() {
+    try {
+        return start();
+    } catch (const std::exception& error) {
+        say(streams_.err, std::string("error: ") + error.what());
+    } catch (...) {
+        say(streams_.err, "error: an unexpected failure");
+    }
+    return status_failed;
+}
+
+int StartUp::start() {
+    const Streams& streams = streams_;
+    std::vector<const char*> argv;
+    for (const std::string& word : command_line_) {
+        argv.push_back(word.c_str());
+    }
+    argv.push_back(nullptr);
+    int argc = static_cast<int>(command_line_.size());
+    StandardOutput out(streams.out, streams.out_closed);
+    auto parsed = host::parse_options(argc, argv.data());
     if (const auto* error = std::get_if<host::OptionError>(&parsed)) {
-        say(error->text);
+        say(streams.err, error->text);
         return status_usage;
     }
     const host::Options& options = std::get<host::Options>(parsed);
     std::vector<std::filesystem::path> bundled =
         host::bundled_directories(host::executable_directory(argv[0]));
     if (options.help) {
-        return told(host::help_text(bundled));
+        return told(out, streams, host::help_text(bundled));
     }
     if (options.version) {
-        return told(std::string("mode6 ") + MODE6_VERSION + "\n");
+        return told(out, streams, std::string("mode6 ") + MODE6_VERSION + "\n");
     }
 
     std::filesystem::path directory;
     if (options.directory) {
         if (std::string error = host::check_directory(*options.directory); !error.empty()) {
-            say("-C: " + error);
+            say(streams.err, "-C: " + error);
             return status_usage;
         }
         directory = *options.directory;
@@ -283,7 +308,6 @@ int start(int argc, char** argv) {
         directory = host::choose_directory(directory, bundled);
     }
 
-    host::ConsoleStream console;
     std::optional<HeldOutput> held; // given out after the display is closed, on every way out
     std::optional<HeldOutput> held_log;
     Outputs outputs;
@@ -296,34 +320,45 @@ int start(int argc, char** argv) {
             if (int signalled = host::quit_signal_status(); signalled >= 0) {
                 return signalled;
             }
-            say("cannot record: " + error);
+            say(streams.err, "cannot record: " + error);
             return status_failed;
         }
     }
     // After the checks that stop the show, before a terminal display takes the screen.
     for (const std::string& problem : host::picture_problems(directory)) {
-        say("warning: " + problem);
+        say(streams.err, "warning: " + problem);
     }
-    auto display = open_display(options);
+    auto display = open_display(options, streams);
     if (!display) {
         return status_failed;
     }
     outputs.display = std::move(display->display);
     if (display->kind == host::DisplayKind::terminal) {
-        held.emplace(console.file());
-        if (::isatty(STDERR_FILENO)) {
-            held_log.emplace(stderr);
+        held.emplace(out.console());
+        if (::isatty(::fileno(streams.err))) {
+            held_log.emplace(streams.err);
         }
     }
     host::Recorder* recorder = outputs.recorder.get();
     bool live = outputs.display != nullptr;
-    std::unique_ptr<machine::FrameSink> log;
+    std::unique_ptr<host::Consumer> log;
     if (options.verbose) {
-        log = host::make_frame_log(held_log ? held_log->file() : stderr);
+        log = host::make_frame_log(held_log ? held_log->file() : streams.err);
     }
 
+    // Each frame to the recorder, the live display and the -v log, in that order.
+    host::Publisher publisher(options.monitor);
+    std::optional<RecorderFeed> feed;
+    if (recorder != nullptr) {
+        publisher.attach(feed.emplace(*recorder));
+    }
     host::FrameExchange exchange;
-    FanOut fan_out(recorder, live ? &exchange : nullptr, log.get());
+    if (live) {
+        publisher.attach(exchange);
+    }
+    if (log) {
+        publisher.attach(*log);
+    }
     machine::Config config;
     config.cpu_hz = options.cpu_hz;
     config.adapter = options.adapter;
@@ -332,10 +367,12 @@ int start(int argc, char** argv) {
     // Recording with nothing to watch renders as fast as it can; anything else keeps the
     // PC's pace.
     config.pace_live = live || recorder == nullptr;
-    config.sink = (live || recorder != nullptr || log != nullptr) ? &fan_out : nullptr;
-    config.console = held ? held->file() : console.file();
+    config.sink = (live || recorder != nullptr || log != nullptr) ? &publisher : nullptr;
+    config.console = held ? held->file() : out.console();
     machine::Machine machine(config);
-    fan_out.attach(machine);
+    if (feed) {
+        feed->attach(machine);
+    }
 
     // The show's own argv: the program's name, then what came after "--".
     std::vector<std::string> show_strings{argv[0]};
@@ -365,12 +402,12 @@ int start(int argc, char** argv) {
 
     bool recording_lost = false;
     if (recorder != nullptr) {
-        if (fan_out.recorder_failed()) {
-            say("cannot record: " + recorder->failure());
+        if (feed->recorder_failed()) {
+            say(streams.err, "cannot record: " + recorder->failure());
             status = status_failed;
             recording_lost = true;
         } else if (std::string error = recorder->finish(); !error.empty()) {
-            say("cannot complete the recording: " + error);
+            say(streams.err, "cannot complete the recording: " + error);
             status = status_failed;
             recording_lost = true;
         } else {
@@ -383,34 +420,7 @@ int start(int argc, char** argv) {
         signalled >= 0 && (status != status_failed || recording_lost)) {
         status = signalled;
     }
-    return with_console_checked(status);
+    return with_console_checked(out, streams, status);
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    // A standard stream that was closed gets /dev/null, so that no file opened later takes
-    // its number and receives what was meant for it (the show's messages in a recording).
-    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
-        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
-            if (::open("/dev/null", O_RDWR) != fd) {
-                return status_failed;
-            }
-            if (fd == STDOUT_FILENO) {
-                host::standard_output_was_closed();
-            }
-        }
-    }
-    host::catch_quit_signals();
-    // A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a
-    // silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    try {
-        return start(argc, argv);
-    } catch (const std::exception& error) {
-        say(std::string("error: ") + error.what());
-    } catch (...) {
-        say("error: an unexpected failure");
-    }
-    return status_failed;
-}
+} // namespace host

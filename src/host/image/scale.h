@@ -2,7 +2,7 @@
 // so the picture keeps its two colours and sharp edges.
 #pragma once
 
-#include "png_write.h"
+#include "image.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,9 @@
 // Screenshots under fresh names, never over an existing file.
 #include "screenshot.h"
 
+#include "host/image/png_write.h"
+#include "host/image/render.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -31,24 +34,19 @@ fs::path claim_screenshot_path(const fs::path& dir, std::string& error) {
     return {};
 }
 
-std::string save_screenshot(const machine::Frame& frame, Monitor monitor, const fs::path& dir) {
+std::string save_screenshot(const IndexedImage& image, const fs::path& dir) {
     std::string error;
     fs::path path = claim_screenshot_path(dir, error);
     if (path.empty()) {
         return "mode6: no screenshot: " + error;
     }
-    error = write_png(path, frame_image(frame, monitor), pixel_aspect);
+    error = write_png(path, image, pixel_aspect);
     if (!error.empty()) {
         std::error_code ignored;
         fs::remove(path, ignored);
         return "mode6: no screenshot: " + error;
     }
     return "mode6: screenshot saved to " + path.string();
-}
-
-bool same_picture(const machine::Frame& a, const machine::Frame& b) {
-    return a.mode == b.mode && a.mode_control == b.mode_control &&
-           a.colour_select == b.colour_select && a.memory == b.memory;
 }
 
 } // namespace host

@@ -11,9 +11,10 @@
 // (from the first mode-6 frame). Frames are compared by colour, not by index; an image whose
 // changed rectangle holds a colour outside the global map (text-mode colours, or a changed
 // foreground) brings a local colour map of the colours it uses.
+#include "host/image/scale.h"
+#include "machine/clock.h"
 #include "partial_file.h"
 #include "recorder.h"
-#include "scale.h"
 
 #include <gif_lib.h>
 
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 constexpr int slots_per_second = 50;
 constexpr int hundredths_per_slot = 100 / slots_per_second;
 constexpr int max_delay_hundredths = 65'535;
-constexpr double refresh_seconds = 1.0 / 59.92;
+constexpr double refresh_seconds = machine::Clock::refresh_seconds(1);
 constexpr int global_colours = 2;
 
 using Colour = uint32_t; // 0xRRGGBB
@@ -102,13 +103,15 @@ class GifRecorder : public Recorder {
         return {};
     }
 
-    void frame(const machine::Frame& frame) override {
+    void take(const Published& published) override {
         if (!gif_ || !failure_.empty()) {
             return;
         }
-        IndexedImage image = frame_image(frame, options_.monitor);
+        const machine::Frame& frame = published.frame;
+        const IndexedImage& image = *published.image;
         if (global_.empty() && frame.mode == machine::mode_graphics_640x200) {
-            for (Rgb colour : mode6_palette(frame, options_.monitor)) {
+            // A mode-6 image's palette is the mode's two colours as the monitor shows them.
+            for (Rgb colour : image.palette) {
                 global_.push_back(pack(colour));
             }
         }
@@ -120,7 +123,9 @@ class GifRecorder : public Recorder {
         end_seconds_ = frame.seconds + refresh_seconds;
         int64_t slot = static_cast<int64_t>(std::llround(frame.seconds * slots_per_second));
         if (open_ && slot <= open_->slot) {
-            fill(open_->colours, image); // a later frame of the same slot wins
+            if (published.changed) {
+                fill(open_->colours, image); // a later frame of the same slot wins
+            }
             return;
         }
         if (open_) {

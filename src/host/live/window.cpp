@@ -5,6 +5,7 @@
 // and that texture is then scaled down linearly to fit. Every source row comes out the same
 // height to within a pixel's blend at its edges, at any window size.
 #include "display.h"
+#include "host/image/scale.h"
 #include "screenshot.h"
 
 #include <SDL.h>
@@ -96,7 +97,9 @@ void prepare_sdl(const Reach& reach) {
 
 class Window : public Display {
   public:
-    explicit Window(const DisplayOptions& options) : options_(options) {}
+    explicit Window(const DisplayOptions& options)
+        : options_(options),
+          identity_(make_scale_map({frame_width, frame_height}, {frame_width, frame_height})) {}
     ~Window() override { close(); }
 
     std::string open() override {
@@ -201,10 +204,10 @@ class Window : public Display {
                     break;
                 }
             }
-            if (std::optional<machine::Frame> frame = exchange.take(wait_ms)) {
+            if (std::optional<Shown> shown = exchange.take(wait_ms)) {
                 // Every refresh comes; only a changed one is drawn.
-                if (!shown_ || !same_picture(*frame, *shown_)) {
-                    shown_ = std::move(frame);
+                if (!shown_ || shown->changed) {
+                    shown_ = std::move(shown->image);
                     upload(*shown_);
                     dirty = true;
                 }
@@ -279,7 +282,7 @@ class Window : public Display {
             return true;
         case SDLK_F12:
             if (!key.repeat && shown_) {
-                std::fprintf(stderr, "%s\n", save_screenshot(*shown_, options_.monitor).c_str());
+                std::fprintf(stderr, "%s\n", save_screenshot(*shown_).c_str());
             }
             return false;
         case SDLK_RETURN:
@@ -294,15 +297,8 @@ class Window : public Display {
         }
     }
 
-    void upload(const machine::Frame& frame) {
-        IndexedImage image = frame_image(frame, options_.monitor);
-        auto out = rgb_.begin();
-        for (uint8_t index : image.pixels) {
-            Rgb colour = index < image.palette.size() ? image.palette[index] : Rgb{};
-            *out++ = colour.r;
-            *out++ = colour.g;
-            *out++ = colour.b;
-        }
+    void upload(const IndexedImage& image) {
+        scale_to_rgb(image, identity_, rgb_);
         SDL_UpdateTexture(frame_texture_, nullptr, rgb_.data(), frame_width * 3);
     }
 
@@ -368,6 +364,7 @@ class Window : public Display {
     }
 
     DisplayOptions options_;
+    ScaleMap identity_; // the window scales on the GPU
     bool video_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -378,7 +375,7 @@ class Window : public Display {
         int w, h;
     } max_texture_{4096, 4096};
     std::vector<uint8_t> rgb_;
-    std::optional<machine::Frame> shown_;
+    std::shared_ptr<const IndexedImage> shown_; // the image on show
 };
 
 } // namespace

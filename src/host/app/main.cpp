@@ -1,0 +1,30 @@
+// The program's entry: standard streams made safe, the signals caught, then the start-up.
+#include "startup.h"
+
+#include "signals.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    host::Streams streams;
+    // A standard stream that was closed gets /dev/null, so that no file opened later takes
+    // its number and receives what was meant for it (the show's messages in a recording).
+    for (int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+            if (::open("/dev/null", O_RDWR) != fd) {
+                return 1;
+            }
+            if (fd == STDOUT_FILENO) {
+                streams.out_closed = true;
+            }
+        }
+    }
+    host::catch_quit_signals();
+    // A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a
+    // silent death.
+    std::signal(SIGPIPE, SIG_IGN);
+    return host::StartUp(std::vector<std::string>(argv, argv + argc), streams).run();
+}

@@ -1,0 +1,125 @@
+// Publishing frames: the one question whether the display changed, and one render of each
+// changed frame shared by every consumer.
+#include "harness/recording.h"
+#include "host/image/publish.h"
+#include "host/live/display.h"
+#include "host/record/recorder.h"
+#include "machine/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// What a consumer was handed, refresh by refresh.
+struct Taken : host::Consumer {
+    std::vector<bool> changed;
+    std::vector<std::shared_ptr<const host::IndexedImage>> images;
+    void take(const host::Published& published) override {
+        changed.push_back(published.changed);
+        images.push_back(published.image);
+    }
+};
+
+machine::Frame refresh(uint64_t number) {
+    machine::Frame frame;
+    frame.number = number;
+    frame.seconds = machine::Clock::refresh_seconds(number);
+    frame.mode = machine::mode_graphics_640x200;
+    frame.colour_select = 0x0F;
+    return frame;
+}
+
+// Each refresh as the next of a show: a change to what is shown, or only to its number,
+// time and end.
+std::vector<machine::Frame> show(std::vector<bool>& expected_changed) {
+    std::vector<machine::Frame> frames{refresh(0)};
+    expected_changed = {true};
+    auto next = [&](bool changes, auto&& edit) {
+        machine::Frame frame = frames.back();
+        frame.number = frames.size();
+        frame.seconds = machine::Clock::refresh_seconds(frame.number);
+        edit(frame);
+        frames.push_back(frame);
+        expected_changed.push_back(changes);
+    };
+    next(false, [](machine::Frame&) {});
+    next(true, [](machine::Frame& f) { f.memory[machine::display_bytes - 1] = 1; });
+    next(false, [](machine::Frame& f) { f.seconds += 0.5; });
+    next(true, [](machine::Frame& f) { f.colour_select = 0x01; });
+    next(true, [](machine::Frame& f) { f.mode_control = 0x08; });
+    next(true, [](machine::Frame& f) { f.mode = machine::mode_text_80x25_colour; });
+    next(false, [](machine::Frame& f) { f.last = true; });
+    return frames;
+}
+
+TEST(Publisher, AsksOnceWhetherTheDisplayChangedAndHandsEveryConsumerTheSameImage) {
+    std::vector<bool> expected;
+    std::vector<machine::Frame> frames = show(expected);
+    Taken first, second;
+    host::Publisher publisher(host::Monitor::green, {&first, &second});
+    for (const machine::Frame& frame : frames) {
+        publisher.frame(frame);
+    }
+    EXPECT_EQ(first.changed, expected);
+    EXPECT_EQ(second.changed, expected);
+    EXPECT_EQ(first.images, second.images);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (expected[i]) {
+            host::IndexedImage want = host::frame_image(frames[i], host::Monitor::green);
+            EXPECT_EQ(first.images[i]->pixels, want.pixels) << i;
+            EXPECT_EQ(first.images[i]->palette, want.palette) << i;
+        } else {
+            EXPECT_EQ(first.images[i], first.images[i - 1]) << "refresh " << i << " shares";
+        }
+    }
+}
+
+TEST(Publisher, RendersEachChangedFrameOnceWithRecordersAndTheLogAttached) {
+    harness::Scratch dir("publish");
+    host::RecordOptions gif_options;
+    gif_options.path = dir.path() / "show.gif";
+    host::RecordOptions directory_options;
+    directory_options.path = dir.path() / "frames";
+    auto gif = host::make_gif_recorder(gif_options);
+    auto directory = host::make_frame_directory_recorder(directory_options);
+    ASSERT_EQ(gif->open(), "");
+    ASSERT_EQ(directory->open(), "");
+    std::FILE* log_file = std::tmpfile();
+    ASSERT_NE(log_file, nullptr);
+    auto log = host::make_frame_log(log_file);
+    host::FrameExchange exchange;
+    host::Publisher publisher(host::Monitor::colour,
+                              {gif.get(), directory.get(), log.get(), &exchange});
+
+    std::vector<bool> expected;
+    std::vector<machine::Frame> frames = show(expected);
+    uint64_t before = host::frame_images_rendered();
+    uint64_t changed = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        publisher.frame(frames[i]);
+        changed += expected[i] ? 1 : 0;
+        EXPECT_EQ(host::frame_images_rendered() - before, changed) << "after refresh " << i;
+    }
+    std::optional<host::Shown> shown = exchange.take(0);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->changed) << "a change the display missed is not lost";
+    EXPECT_EQ(gif->finish(), "");
+    EXPECT_EQ(directory->finish(), "");
+    EXPECT_EQ(host::frame_images_rendered() - before, changed) << "finishing renders nothing";
+    EXPECT_TRUE(fs::exists(directory_options.path / "000004.png"));
+    EXPECT_FALSE(fs::exists(directory_options.path / "000005.png"));
+    std::rewind(log_file);
+    uint64_t lines = 0;
+    for (int c; (c = std::fgetc(log_file)) != EOF;) {
+        lines += c == '\n' ? 1 : 0;
+    }
+    std::fclose(log_file);
+    EXPECT_EQ(lines, changed) << "a line for each changed frame";
+}
+
+} // namespace
