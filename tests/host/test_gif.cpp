@@ -1,4 +1,5 @@
 // The GIF recorder, fed made-up frames and read back with giflib's decoder.
+#include "host/frames.h"
 #include "host/gif_check.h"
 #include "host/image/render.h"
 #include "host/image/scale.h"
@@ -15,15 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-machine::Frame graphics_frame(uint64_t number) {
-    machine::Frame frame;
-    frame.number = number;
-    frame.seconds = machine::Clock::refresh_seconds(number);
-    frame.mode = machine::mode_graphics_640x200;
-    frame.colour_select = 0x0F;
-    return frame;
-}
+using host_test::graphics_frame;
 
 void set_byte(machine::Frame& frame, int row, int column, uint8_t value) {
     std::size_t offset =

@@ -1,6 +1,7 @@
 // Publishing frames: the one question whether the display changed, and one render of each
 // changed frame shared by every consumer.
 #include "harness/recording.h"
+#include "host/frames.h"
 #include "host/image/publish.h"
 #include "host/live/display.h"
 #include "host/record/recorder.h"
@@ -25,19 +26,10 @@ struct Taken : host::Consumer {
     }
 };
 
-machine::Frame refresh(uint64_t number) {
-    machine::Frame frame;
-    frame.number = number;
-    frame.seconds = machine::Clock::refresh_seconds(number);
-    frame.mode = machine::mode_graphics_640x200;
-    frame.colour_select = 0x0F;
-    return frame;
-}
-
 // Each refresh as the next of a show: a change to what is shown, or only to its number,
 // time and end.
 std::vector<machine::Frame> show(std::vector<bool>& expected_changed) {
-    std::vector<machine::Frame> frames{refresh(0)};
+    std::vector<machine::Frame> frames{host_test::graphics_frame(0)};
     expected_changed = {true};
     auto next = [&](bool changes, auto&& edit) {
         machine::Frame frame = frames.back();

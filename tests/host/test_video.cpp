@@ -2,6 +2,7 @@
 // formats, and an ffmpeg that is missing or fails.
 #include "harness/process.h"
 #include "harness/recording.h"
+#include "host/frames.h"
 #include "host/image/render.h"
 #include "host/image/scale.h"
 #include "host/record/recorder.h"
@@ -18,17 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace harness;
-
-constexpr double refresh_hz = 4'772'727.0 / 79'648.0;
-
-machine::Frame graphics_frame(uint64_t number) {
-    machine::Frame frame;
-    frame.number = number;
-    frame.seconds = static_cast<double>(number) / refresh_hz;
-    frame.mode = machine::mode_graphics_640x200;
-    frame.colour_select = 0x0F;
-    return frame;
-}
+using host_test::graphics_frame;
 
 // Thirty refreshes, changing at 7 and 20: half a second of show.
 std::vector<machine::Frame> clip() {
@@ -36,7 +27,7 @@ std::vector<machine::Frame> clip() {
     machine::Frame frame = graphics_frame(0);
     for (uint64_t n = 0; n < 30; ++n) {
         frame.number = n;
-        frame.seconds = static_cast<double>(n) / refresh_hz;
+        frame.seconds = machine::Clock::refresh_seconds(n);
         if (n == 7) {
             std::fill_n(frame.memory.begin() + machine::cga_row_start(20), 80, uint8_t{0xF0});
         }

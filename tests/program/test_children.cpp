@@ -1,6 +1,7 @@
 // mode6 and the programs it runs: an ffmpeg that hangs is given up on or left at a signal,
 // ffmpeg never outlives mode6, and what a killed recording left is cleaned by a later run.
 #include "harness/process.h"
+#include "harness/procfs.h"
 #include "harness/recording.h"
 
 #include <gtest/gtest.h>
@@ -26,52 +27,20 @@ using namespace harness;
 
 const std::string art = (fs::path(MODE6_SOURCE_DIR) / "art").string();
 
-// A file of /proc, or empty when its process has gone meanwhile.
-std::string read_proc(const fs::path& file) {
-    std::string text;
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return text;
-    }
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return got < 0 ? std::string() : text;
-}
-
-// Fields of /proc/PID/stat after the command's name: the state, then the parent.
-std::optional<std::pair<char, pid_t>> state_and_parent(pid_t pid) {
-    std::string stat = read_proc("/proc/" + std::to_string(pid) + "/stat");
-    std::size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos || name_end + 4 > stat.size()) {
-        return std::nullopt;
-    }
-    char state = stat[name_end + 2];
-    pid_t parent = static_cast<pid_t>(std::strtol(stat.c_str() + name_end + 4, nullptr, 10));
-    return std::pair{state, parent};
-}
-
 // Gone, or dead and waiting only for a reaper (which this container's first process may
 // never be).
 bool gone(pid_t pid) {
     if (::kill(pid, 0) != 0 && errno == ESRCH) {
         return true;
     }
-    auto state = state_and_parent(pid);
-    return !state || state->first == 'Z' || state->first == 'X';
+    char state = state_of(pid);
+    return state == '-' || state == 'Z' || state == 'X';
 }
 
 // Waits for `pid` to go; one that outstays the limit is killed here, not left behind.
 testing::AssertionResult goes_away(pid_t pid, double limit = 30) {
-    auto until = Clock::now() + seconds(limit);
-    while (Clock::now() < until) {
-        if (gone(pid)) {
-            return testing::AssertionSuccess();
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (wait_until([&] { return gone(pid); }, limit, 0.005)) {
+        return testing::AssertionSuccess();
     }
     ::kill(pid, SIGKILL);
     return testing::AssertionFailure()
@@ -81,18 +50,9 @@ testing::AssertionResult goes_away(pid_t pid, double limit = 30) {
 // The children of `parent` whose command line holds `word`.
 std::vector<pid_t> children_with(pid_t parent, const std::string& word) {
     std::vector<pid_t> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        std::string name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) {
-            continue;
-        }
-        auto pid = static_cast<pid_t>(std::stol(name));
-        auto state = state_and_parent(pid);
-        std::string command = read_proc(entry.path() / "cmdline");
-        std::replace(command.begin(), command.end(), '\0', ' ');
-        if (state && state->second == parent && command.find(word) != std::string::npos) {
-            found.push_back(pid);
+    for (pid_t child : children_of(parent)) {
+        if (command_line(child).find(word) != std::string::npos) {
+            found.push_back(child);
         }
     }
     return found;
@@ -148,7 +108,7 @@ TEST_P(HangingFfmpeg, EndsAndTakesItAlong) {
         script += "[ \"$2\" = -encoders ] && echo ' V..... libx264  H.264' && exit 0\n";
     }
     script += "echo $$ > '" + pid_file.string() + ".new' && mv '" + pid_file.string() + ".new' '" +
-              pid_file.string() + "'\nexec sleep 1000\n";
+              pid_file.string() + "'\nexec tail -f /dev/null\n";
     spit(fake, script);
     fs::permissions(fake, fs::perms::owner_all);
     const char* path = std::getenv("PATH");

@@ -65,12 +65,13 @@ class TerminalInTmux : public testing::TestWithParam<Case> {
 };
 
 TEST_P(TerminalInTmux, DrawsAndGivesTheTerminalBack) {
-    // The shell stays on after mode6, so the terminal can be seen as mode6 left it. The -v
-    // lines say where the show is.
+    // The shell stays on after mode6, blocked on nothing that ends (the pane is ended with
+    // the test), so the terminal can be seen as mode6 left it. The -v lines say where the
+    // show is.
     std::string command = "cd '" + dir_.path().string() +
                           "' && env -u DISPLAY -u WAYLAND_DISPLAY LANG=C.UTF-8 '" + MODE6_BINARY +
                           "' --display terminal -v 2>stderr.txt; echo mode6-status=$?; "
-                          "exec sleep 600";
+                          "exec tail -f /dev/null";
     Tmux tmux(dir_.path(), command);
     ASSERT_TRUE(tmux.ok()) << tmux.error();
     auto said = [&] { return frames_said(slurp(dir_.path() / "stderr.txt")); };
