@@ -67,9 +67,9 @@ _mode6() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '-C --directory --display --record --raw --speed
-        --monitor --scale --fullscreen --no-aspect --loop --adapter --memory -v --verbose
-        -h --help --version --' -- "$cur")
+    mapfile -t COMPREPLY < <(compgen -W '-C --directory --display --record -y --force --raw
+        --speed --monitor --scale --fullscreen --no-aspect --loop --adapter --memory -v
+        --verbose -h --help --version --' -- "$cur")
 }
 
 complete -F _mode6 mode6

@@ -26,10 +26,11 @@ class FrameDirectory : public testing::Test {
     }
     void TearDown() override { fs::remove_all(root_); }
 
-    std::unique_ptr<host::Recorder> recorder(bool raw = false) {
+    std::unique_ptr<host::Recorder> recorder(bool raw = false, bool force = false) {
         host::RecordOptions options;
         options.path = out_;
         options.raw = raw;
+        options.force = force;
         return host::make_frame_directory_recorder(options);
     }
 
@@ -200,9 +201,14 @@ TEST_F(FrameDirectory, AFailedWriteIsReportedAndNothingIsLeft) {
     EXPECT_TRUE(fs::is_empty(root_));
 }
 
-TEST_F(FrameDirectory, ReplacesAnEarlierRecording) {
+TEST_F(FrameDirectory, ReplacesAnEarlierRecordingOnlyWhenForced) {
     for (uint64_t frames : {3u, 1u}) {
-        auto rec = recorder();
+        if (frames == 1) {
+            auto refused = recorder();
+            EXPECT_NE(refused->open().find("exists (use --force"), std::string::npos);
+            EXPECT_TRUE(fs::exists(out_ / "000002.png")) << "the earlier recording is kept";
+        }
+        auto rec = recorder(false, frames == 1);
         host::Publisher publisher(host::Monitor::colour, {rec.get()});
         ASSERT_EQ(rec->open(), "");
         for (uint64_t n = 0; n < frames; ++n) {

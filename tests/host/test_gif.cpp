@@ -135,6 +135,7 @@ TEST_F(GifRecorder, WritesOnlyTheChangedRectangleAtTheOutputScale) {
         bool square;
         host::Size size;
     };
+    options_.force = true; // each case records over the one before
     for (Case c : {Case{false, host::gif_size}, Case{true, host::gif_size_square}}) {
         options_.square = c.square;
         test_gif::Read gif = record({first, second});

@@ -71,7 +71,15 @@ std::string parse_record(Options& options, const std::string& name, std::string_
     if (value.empty()) {
         return name + ": the path is empty";
     }
-    options.record = std::filesystem::path(value);
+    std::filesystem::path path(value);
+    // Anything else would once have become a directory of PNGs named like a video.
+    if (!record_kind(path)) {
+        return name + " " + std::string(value) + ": unknown kind of recording \"" +
+               path.extension().string() +
+               "\" (known: .gif, .mp4, .webm, .mkv, or a frame directory: a path without an "
+               "extension or ending in /)";
+    }
+    options.record = std::move(path);
     return {};
 }
 
@@ -162,7 +170,8 @@ const std::array<ValueOption, 8> value_options{{
     {"--memory", 0, parse_memory},
 }};
 
-const std::array<Flag, 7> flags{{
+const std::array<Flag, 8> flags{{
+    {"--force", 'y', &Options::force},
     {"--raw", 0, &Options::raw},
     {"--fullscreen", 0, &Options::fullscreen},
     {"--no-aspect", 0, &Options::no_aspect},
@@ -180,10 +189,17 @@ std::string lower_case(std::string text) {
 
 // What the options say together.
 std::string check_combination(const Options& options) {
-    if (options.raw && (!options.record || record_kind(*options.record) != RecordKind::frames)) {
+    std::optional<RecordKind> kind;
+    if (options.record) {
+        kind = record_kind(*options.record);
+    }
+    if (options.force && !kind) {
+        return "--force: only with --record";
+    }
+    if (options.raw && kind != RecordKind::frames) {
         return "--raw: only with --record to a frame directory";
     }
-    if (options.loop && (!options.record || record_kind(*options.record) != RecordKind::gif)) {
+    if (options.loop && kind != RecordKind::gif) {
         return "--loop: only with --record to a .gif file";
     }
     return {};
@@ -191,15 +207,19 @@ std::string check_combination(const Options& options) {
 
 } // namespace
 
-RecordKind record_kind(const std::filesystem::path& path) {
+std::optional<RecordKind> record_kind(const std::filesystem::path& path) {
+    // "shots.v2/" has no file name, so no extension: a directory.
     std::string extension = lower_case(path.extension().string());
+    if (extension.empty()) {
+        return RecordKind::frames;
+    }
     if (extension == ".gif") {
         return RecordKind::gif;
     }
     if (extension == ".mp4" || extension == ".webm" || extension == ".mkv") {
         return RecordKind::video;
     }
-    return RecordKind::frames;
+    return std::nullopt;
 }
 
 std::variant<Options, OptionError> parse_options(int argc, const char* const* argv) {
@@ -278,8 +298,12 @@ Options (--opt VALUE and --opt=VALUE both work):
                         where to show it (default: a window if a display server is
                         available, else the terminal if standard output is one, else none)
   --record PATH         also record the show: PATH.gif an animated GIF; PATH.mp4, .webm,
-                        .mkv a video through ffmpeg; any other PATH a directory of frames
-                        (one PNG per changed frame and index.tsv)
+                        .mkv a video through ffmpeg; a PATH without an extension or ending
+                        in / a directory of frames (one PNG per changed frame and
+                        index.tsv); any other extension is refused. An existing recording
+                        is not replaced without --force
+  -y, --force           let --record replace an existing file or frame directory; never a
+                        read-only one, a symbolic link, a FIFO or a device
   --raw                 with a frame directory, also write each frame's 16,384 bytes of
                         display memory as NNNNNN.bin
   --speed xt|at|FACTOR  the emulated CPU: xt a 4.77 MHz 8088 (default), at an 8 MHz 286,

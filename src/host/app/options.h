@@ -18,7 +18,8 @@ enum class DisplayKind { window, terminal, none };
 struct Options {
     std::optional<std::filesystem::path> directory; // -C; else chosen at start-up
     std::optional<DisplayKind> display;             // else chosen at start-up
-    std::optional<std::filesystem::path> record;
+    std::optional<std::filesystem::path> record;    // of a kind record_kind knows
+    bool force = false;                             // -y: a recording may replace its own kind
     bool raw = false;
     double cpu_hz = machine::xt_cpu_hz;
     Monitor monitor = Monitor::colour;
@@ -45,8 +46,10 @@ std::variant<Options, OptionError> parse_options(int argc, const char* const* ar
 // The text of --help; `bundled` lists where the bundled pictures are looked for.
 std::string help_text(const std::vector<std::filesystem::path>& bundled);
 
-// What a frame directory recording is: neither a GIF nor a video.
+// What a recording to `path` makes: a GIF, a video (.mp4, .webm, .mkv, any case), or a frame
+// directory (a path without an extension, or one ending in '/'); none for any other
+// extension, which the command line refuses.
 enum class RecordKind { frames, gif, video };
-RecordKind record_kind(const std::filesystem::path& path);
+std::optional<RecordKind> record_kind(const std::filesystem::path& path);
 
 } // namespace host

@@ -312,8 +312,9 @@ int StartUp::start() {
     std::optional<HeldOutput> held_log;
     Outputs outputs;
     if (options.record) {
-        outputs.recorder = host::make_recorder(host::RecordOptions{
-            *options.record, options.monitor, options.raw, options.no_aspect, options.loop});
+        outputs.recorder = host::make_recorder(host::RecordOptions{*options.record, options.monitor,
+                                                                   options.raw, options.no_aspect,
+                                                                   options.loop, options.force});
         if (std::string error = outputs.recorder->open(); !error.empty()) {
             outputs.recorded = true; // nothing was begun
             // A check cut short by a request to quit: the user's answer, not a fault.

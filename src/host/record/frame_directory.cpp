@@ -112,14 +112,22 @@ std::string FrameDirectory::open() {
     if (!fs::is_directory(parent, error)) {
         return final_.string() + ": the directory " + parent.string() + " does not exist";
     }
+    if (std::string refusal = never_replaced(final_); !refusal.empty()) {
+        return refusal;
+    }
     fs::file_status status = fs::symlink_status(final_, error);
     if (fs::exists(status)) {
         if (!fs::is_directory(status)) {
             return final_.string() + ": exists and is not a directory";
         }
-        if (!is_empty_directory(final_) && !is_frame_directory(final_)) {
-            return final_.string() +
-                   ": is not empty and not a mode6 frame directory; it is left alone";
+        if (!is_empty_directory(final_)) {
+            if (!is_frame_directory(final_)) {
+                return final_.string() +
+                       ": is not empty and not a mode6 frame directory; it is left alone";
+            }
+            if (!options_.force) {
+                return final_.string() + ": exists (use --force to replace it)";
+            }
         }
     }
     remove_abandoned_partials(final_);
@@ -202,12 +210,18 @@ std::string FrameDirectory::finish() {
     }
     std::error_code error;
     fs::path old;
-    if (fs::exists(fs::symlink_status(final_, error))) {
+    if (options_.force && !is_empty_directory(final_) &&
+        fs::exists(fs::symlink_status(final_, error))) {
         // Checked again: it may have changed while the show ran.
-        if (!is_empty_directory(final_) && !is_frame_directory(final_)) {
+        std::string refusal = never_replaced(final_);
+        if (refusal.empty() && !is_frame_directory(final_)) {
+            refusal = final_.string() + ": is not empty and not a mode6 frame directory; it is "
+                                        "left alone";
+        }
+        if (!refusal.empty()) {
+            std::string text = keep_beside(temporary_, final_, refusal);
             abandon();
-            return final_.string() + ": is not empty and not a mode6 frame directory; it is "
-                                     "left alone";
+            return text;
         }
         old = final_.parent_path().empty() ? fs::path(".") : final_.parent_path();
         old /= "." + final_.filename().string() + ".old-" + std::to_string(::getpid());
@@ -219,9 +233,8 @@ std::string FrameDirectory::finish() {
             return text;
         }
     }
-    fs::rename(temporary_, final_, error);
-    if (error) {
-        std::string text = error_text(final_, error);
+    // The earlier recording is out of the way: whatever takes the name now is not ours.
+    if (std::string text = complete_partial(temporary_, final_, false); !text.empty()) {
         if (!old.empty()) {
             std::error_code ignored;
             fs::rename(old, final_, ignored); // put the earlier recording back

@@ -82,7 +82,7 @@ class GifRecorder : public Recorder {
     }
 
     std::string open() override {
-        if (std::string error = check_destination(options_.path); !error.empty()) {
+        if (std::string error = check_destination(options_.path, options_.force); !error.empty()) {
             return error;
         }
         remove_abandoned_partials(options_.path);
@@ -158,7 +158,7 @@ class GifRecorder : public Recorder {
         if (failure_.empty() && closed != GIF_OK) {
             failure_ = options_.path.string() + ": " + gif_error(error);
         }
-        return end_partial(partial_, options_.path, failure_);
+        return end_partial(partial_, options_.path, failure_, options_.force);
     }
 
     void abandon() override {

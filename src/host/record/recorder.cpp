@@ -3,10 +3,16 @@
 
 #include "host/app/options.h"
 
+#include <stdexcept>
+
 namespace host {
 
 std::unique_ptr<Recorder> make_recorder(const RecordOptions& options) {
-    switch (record_kind(options.path)) {
+    std::optional<RecordKind> kind = record_kind(options.path);
+    if (!kind) {
+        throw std::invalid_argument(options.path.string() + ": unknown kind of recording");
+    }
+    switch (*kind) {
     case RecordKind::gif:
         return make_gif_recorder(options);
     case RecordKind::video:

@@ -17,6 +17,7 @@ struct RecordOptions {
     bool raw = false;    // frame directory: also NNNNNN.bin
     bool square = false; // --no-aspect: 640x200 instead of 4:3
     bool loop = false;   // GIF: loop for ever
+    bool force = false;  // an earlier recording at `path` may be replaced
 };
 
 class Recorder : public Consumer {
@@ -37,7 +38,8 @@ std::unique_ptr<Recorder> make_frame_directory_recorder(const RecordOptions& opt
 std::unique_ptr<Recorder> make_gif_recorder(const RecordOptions& options);
 std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options); // ffmpeg
 
-// By the path's extension: .gif, .mp4/.webm/.mkv, otherwise a frame directory.
+// By the path's extension: .gif, .mp4/.webm/.mkv, none (or a final '/') a frame directory;
+// throws std::invalid_argument for another extension, which the command line refuses.
 std::unique_ptr<Recorder> make_recorder(const RecordOptions& options);
 
 // A line on `to` for each frame a frame directory would keep, with its number and time as

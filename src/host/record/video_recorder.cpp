@@ -170,7 +170,7 @@ class VideoRecorder : public Recorder {
         if (!format) {
             return options_.path.string() + " is not a video name (.mp4, .webm, .mkv)";
         }
-        if (std::string error = check_destination(options_.path); !error.empty()) {
+        if (std::string error = check_destination(options_.path, options_.force); !error.empty()) {
             return error;
         }
         remove_abandoned_partials(options_.path);
@@ -265,7 +265,7 @@ class VideoRecorder : public Recorder {
         }
         ::close(messages_);
         messages_ = -1;
-        return end_partial(partial_, options_.path, failure_);
+        return end_partial(partial_, options_.path, failure_, options_.force);
     }
 
     void abandon() override {
