@@ -85,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         Good{{"--scale", "3", "--fullscreen", "--no-aspect"},
              [](const Options& o) { return o.scale == 3 && o.fullscreen && o.no_aspect; },
              "window"},
+        Good{{"-y", "--record", "show.MOV/"},
+             [](const Options& o) { return o.record == "show.MOV/" && o.force; },
+             "-y, and a final / makes any name a frame directory"},
+        Good{{"--record", "out.mp4", "--force"},
+             [](const Options& o) { return o.record == "out.mp4" && o.force; },
+             "--force"},
         Good{{"--record", "out", "--raw"},
              [](const Options& o) { return o.record == "out" && o.raw; },
              "raw frames"},
@@ -142,6 +148,15 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--raw"}, "--raw: only with --record to a frame directory"},
         Bad{{"--record", "a.gif", "--raw"}, "--raw: only with --record to a frame directory"},
         Bad{{"--record", "frames", "--loop"}, "--loop: only with --record to a .gif file"},
+        Bad{{"--record", "x.avi"},
+            "--record x.avi: unknown kind of recording \".avi\" (known: .gif, .mp4, .webm, .mkv, "
+            "or a frame directory: a path without an extension or ending in /)"},
+        Bad{{"--record=shots.v2", "-y"},
+            "--record shots.v2: unknown kind of recording \".v2\" (known: .gif, .mp4, .webm, "
+            ".mkv, or a frame directory: a path without an extension or ending in /)"},
+        Bad{{"--force"}, "--force: only with --record"},
+        Bad{{"-y", "--display", "none"}, "--force: only with --record"},
+        Bad{{"--force=yes", "--record", "a.gif"}, "--force: takes no value"},
         Bad{{"-C", ""}, "-C: the directory name is empty"}));
 
 TEST(Options, RecordKindFollowsTheExtension) {
@@ -152,6 +167,10 @@ TEST(Options, RecordKindFollowsTheExtension) {
     EXPECT_EQ(host::record_kind("frames"), host::RecordKind::frames);
     EXPECT_EQ(host::record_kind("frames.d/"), host::RecordKind::frames);
     EXPECT_EQ(host::record_kind("gif"), host::RecordKind::frames);
+    EXPECT_EQ(host::record_kind(".hidden"), host::RecordKind::frames);
+    for (const char* unknown : {"show.avi", "show.mov", "shots.v2", "show.gif.bak", "show."}) {
+        EXPECT_EQ(host::record_kind(unknown), std::nullopt) << unknown;
+    }
 }
 
 TEST(Options, HelpNamesEveryOptionAndTheBundledDirectories) {
