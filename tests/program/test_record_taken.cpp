@@ -1,0 +1,46 @@
+// A recording whose name something else takes while the show plays live: what took it is
+// left alone, and the recording is kept beside it under a name standard error gives.
+#include "harness/process.h"
+#include "harness/recording.h"
+#include "harness/whole.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace harness;
+
+TEST(TakenWhileLive, TheRecordingIsKeptBesideAndSaidWhere) {
+    Scratch scratch("taken-live");
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"-C",        (fs::path(MODE6_SOURCE_DIR) / "art").string(),
+                   "--display", "terminal",
+                   "--record",  "show.gif",
+                   "-v"};
+    launch.terminal = true;
+    launch.set = {
+        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    launch.timeout_seconds = 2 * patience;
+    Process process(launch);
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 1.0); }, patience))
+        << "the show never got going: " << process.errors_so_far();
+    spit(scratch / "show.gif", "theirs");
+    process.signal(SIGINT, true);
+    Ended ended = process.finish();
+    EXPECT_TRUE(exited_with(ended, 130));
+    EXPECT_EQ(slurp(scratch / "show.gif"), "theirs");
+    EXPECT_EQ(slurp(scratch / "show-2.gif").substr(0, 6), "GIF89a") << "the recording is lost";
+    EXPECT_NE(ended.err.find("show.gif: was made while the show was recorded and is left alone; "
+                             "the recording is kept as show-2.gif"),
+              std::string::npos)
+        << ended.err;
+    EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
+}
+
+} // namespace
