@@ -71,8 +71,9 @@ class CprtoolImages : public ::testing::Test {
 
     // Plays DIR's pictures into a frame directory; the frames' index.
     std::vector<Listed> play(const fs::path& pictures, const std::string& frames) {
-        Ended played =
-            run({MODE6_BINARY, "-C", pictures.string(), "--display", "none", "--record", frames});
+        // The final '/' makes a name with a dot in it a directory.
+        Ended played = run(
+            {MODE6_BINARY, "-C", pictures.string(), "--display", "none", "--record", frames + "/"});
         EXPECT_TRUE(exited_with(played, 0));
         EXPECT_TRUE(whole_frame_directory(dir / frames));
         return read_index(dir / frames);
