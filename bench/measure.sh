@@ -112,7 +112,7 @@ for target in frames show.gif show.mp4; do
   fi
   : >"$work/$target.times"
   for _ in $(seq "$runs"); do
-    timed "$work/$target.times" "$mode6" --display none -C "$art" --record "$target"
+    timed "$work/$target.times" "$mode6" --display none -C "$art" --record "$target" --force
   done
   read -r wall cpu rss <<<"$(summary "$work/$target.times")"
   bar=$([ "$target" = show.mp4 ] && echo "—" || echo "5%")
