@@ -115,9 +115,12 @@ std::string never_replaced(const fs::path& path) {
         break;
     }
     // Nobody's write bit: root may write it, but whoever took the bits away meant it kept.
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         return where + "is read-only; it is not replaced, even with --force";
+    }
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        return where + "is not writable for this user (" + std::strerror(errno) +
+               "); it is not replaced, even with --force";
     }
     return {};
 }
