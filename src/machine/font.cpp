@@ -930,12 +930,6 @@ constexpr Glyphs8 cga_glyphs = make_cga();
 constexpr std::array<int, mda_cell_height> mda_source_row{-1, 0, 1, 1, 2, 2, 3,
                                                           4,  4, 5, 5, 6, 7, -1};
 
-// The adapter's ninth column: dark, except that the line-drawing codes C0h-DFh repeat
-// their eighth so that their lines join across cells.
-constexpr bool repeats_eighth_column(uint8_t code) {
-    return code >= 0xC0 && code <= 0xDF;
-}
-
 } // namespace
 
 uint8_t cga_row(uint8_t code, int row) {
@@ -951,12 +945,9 @@ uint16_t mda_row(uint8_t code, int row) {
     if (source < 0) {
         return 0;
     }
-    uint8_t bits = cga_row(code, source);
-    uint16_t wide = static_cast<uint16_t>(bits << 1);
-    if (repeats_eighth_column(code) && (bits & 1) != 0) {
-        wide |= 1;
-    }
-    return wide;
+    // The ninth column stays dark: the adapter repeats the eighth there only for the
+    // line-drawing codes C0h-DFh, which this font does not draw.
+    return static_cast<uint16_t>(cga_row(code, source) << 1);
 }
 
 } // namespace machine::font
