@@ -21,6 +21,32 @@ constexpr uint32_t dos_vector = 1'200;
 // int 08h: the BIOS tick routine and the interrupt entry and return around it.
 constexpr uint32_t bios_tick = 300;
 
+// Standard output. The run-time's write to DOS (int 21h function 40h on handle 1): DOS
+// entry and exit, the handle's device check and the console driver's request, about 200
+// instructions.
+constexpr uint32_t dos_console_write = 1'800;
+// Each character on to the BIOS: the console driver's ^C check through the keyboard BIOS
+// and int 29h (about 300 clocks), int 10h's entry and dispatch (about 150), the cursor from
+// the data area and back with the CRTC's two cursor registers (about 250).
+// A text mode then stores one byte after waiting for the horizontal retrace, as a CGA BIOS
+// does against snow: half a 304-clock scan line on average, and the address and store
+// (about 100).
+constexpr uint32_t bios_teletype_text = 700 + 250;
+// A graphics mode locates the glyph (code x 8), finds the cell (row x 320 through a MUL,
+// about 150) and copies the 8 rows into display memory, each a load, a store with its wait
+// states and the step to the other bank (8 x (16 + 11 + 5.8 + 20 + 17)), about 600 in all,
+// with the BIOS's mode tests and colour expansion (about 300).
+constexpr uint32_t bios_teletype_graphics = 700 + 1'050;
+// A graphics scroll moves 192 rows of 80 bytes a row at a time, REP MOVSB reading and
+// writing display memory (17 + 2 x 5.8 clocks a byte): 15,360 x 28.6; then clears the last
+// 8 rows, REP STOSB (10 + 5.8 a byte) over 640 bytes, and the row set-up.
+constexpr uint32_t bios_scroll_graphics = 439'300 + 10'100 + 3'000;
+// A text scroll moves 24 rows of 160 bytes as words (REP MOVSW, 25 + 4 x 5.8 clocks a word,
+// 1,920 words) and blanks the last row (80 words of STOSW, 14 + 2 x 5.8); the CGA BIOS
+// turns the display off for it after waiting for the vertical retrace, half a refresh
+// (39,800 clocks) on average.
+constexpr uint32_t bios_scroll_text = 92'500 + 2'000 + 39'800;
+
 // Graphics library.
 // Configuration query: a library call that copies a 22-byte record.
 constexpr uint32_t get_video_config = 600;

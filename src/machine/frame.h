@@ -14,6 +14,10 @@ constexpr uint8_t mode_text_80x25_colour = 3;
 constexpr uint8_t mode_graphics_640x200 = 6;
 constexpr uint8_t mode_text_mda = 7;
 
+// Every text mode has 25 rows of cells, each a character byte and then its attribute, page
+// 0 from offset 0; the BIOS's characters in a graphics mode take 8x8 cells, 25 rows of them.
+constexpr int text_screen_rows = 25;
+
 // One refresh of the display: display memory and the registers that say how to show it.
 struct Frame {
     uint64_t number = 0; // refreshes since the program started; 0 is the first
@@ -22,6 +26,8 @@ struct Frame {
     uint8_t mode_control = 0;  // CGA register 3D8h
     uint8_t colour_select = 0; // CGA register 3D9h
     bool last = false;         // the display as the program left it
+    uint8_t cursor_column = 0; // the cursor's cell, which a text mode shows
+    uint8_t cursor_row = 0;
     std::array<uint8_t, display_bytes> memory{};
 };
 

@@ -101,6 +101,8 @@ Frame Machine::snapshot() const {
     frame.mode_control = video_->mode_control();
     frame.colour_select = video_->colour_select();
     frame.memory = video_->bytes();
+    frame.cursor_column = video_->cursor().column;
+    frame.cursor_row = video_->cursor().row;
     return frame;
 }
 

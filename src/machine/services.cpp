@@ -116,6 +116,36 @@ void print(const char* format, ...) {
     std::FILE* console = pc().config().console;
     std::fwrite(text.data(), 1, text.size(), console);
     std::fflush(console);
+    console_write(text);
+}
+
+void console_write(std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    pc().charge(cost::dos_console_write);
+    Video& video = pc().video();
+    auto teletype = [&](char c) {
+        pc().charge(video.graphics_mode() ? cost::bios_teletype_graphics
+                                          : cost::bios_teletype_text);
+        TeletypeWork work = video.bios_teletype(static_cast<uint8_t>(c), teletype_colour);
+        if (work.scrolled) {
+            pc().charge(video.graphics_mode() ? cost::bios_scroll_graphics
+                                              : cost::bios_scroll_text);
+        }
+    };
+    for (char c : text) {
+        if (c == '\n') {
+            teletype('\r'); // the run-time's text mode: a new line is CR LF
+        } else if (c == '\t') {
+            // DOS's console moves to the next multiple of 8 columns with spaces.
+            do {
+                teletype(' ');
+            } while (video.cursor().column % 8 != 0);
+            continue;
+        }
+        teletype(c);
+    }
 }
 
 void exit_program(int status) {

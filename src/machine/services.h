@@ -66,8 +66,13 @@ int64_t file_length(int16_t handle);
 std::size_t file_read(int16_t handle, uint8_t* into, std::size_t bytes);
 void file_close(int16_t handle);
 
-// Formatted output to standard output.
+// Formatted output to standard output: to the host's console (Config::console) and, as on
+// the PC, through DOS's console and the video BIOS's teletype onto the screen.
 void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The screen's half of it: `text` through DOS's console to the teletype, charged.
+void console_write(std::string_view text);
+// The colour DOS's console leaves in BL for the teletype: the foreground of a graphics mode.
+constexpr uint8_t teletype_colour = 1;
 
 // Program exit with a status: unwinds to Machine::run.
 [[noreturn]] void exit_program(int status);

@@ -57,6 +57,7 @@ void Video::bios_set_mode(uint8_t requested) {
     } else {
         return; // a mode the CGA does not have: the BIOS leaves everything as it is
     }
+    cursors_.fill(CursorPosition{}); // every page's cursor back to the top left
     if (keep_memory) {
         return;
     }
@@ -68,6 +69,14 @@ void Video::bios_set_mode(uint8_t requested) {
             memory_[i + 1] = text_blank_attribute;
         }
     }
+}
+
+bool Video::graphics_mode() const {
+    return !mda_ && mode_ < cga_modes.size() && cga_modes[mode_].graphics;
+}
+
+int Video::text_columns() const {
+    return (mode_ <= 1 || mode_ == 4 || mode_ == 5) ? 40 : 80;
 }
 
 void Video::bios_set_palette(uint8_t which, uint8_t value) {

@@ -150,8 +150,14 @@ TEST_F(FrameDirectory, PngsArePaletteImagesWithThePixelShape) {
     EXPECT_EQ(text.image.width, 640);
     EXPECT_EQ(text.image.height, 200);
     EXPECT_EQ(text.image.palette.size(), 16u);
-    for (uint8_t p : text.image.pixels) {
-        ASSERT_EQ(p, 0); // a blank 80x25 screen
+    // A blank 80x25 screen but for the cursor, an underline in the top-left cell.
+    for (int y = 0; y < text.image.height; ++y) {
+        for (int x = 0; x < text.image.width; ++x) {
+            bool cursor = x < 8 && (y == 6 || y == 7);
+            ASSERT_EQ(text.image.pixels[static_cast<std::size_t>(y * text.image.width + x)],
+                      cursor ? 7 : 0)
+                << x << "," << y;
+        }
     }
 }
 

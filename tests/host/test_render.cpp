@@ -1,9 +1,11 @@
 // Rendering frames: the colours the registers select, where each bit of display memory
-// lands, and text mode as its cells' backgrounds.
+// lands, and text modes in the adapter's font with the cursor.
 #include "host/image/render.h"
+#include "machine/font.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -108,33 +110,135 @@ TEST(Render, BytesBetweenTheBanksAreNotShown) {
     }
 }
 
-TEST(Render, TextModeShowsEachCellsBackground) {
-    machine::Frame frame; // mode 3
+machine::Frame blank_text(uint8_t mode, uint8_t mode_control) {
+    machine::Frame frame;
+    frame.mode = mode;
+    frame.mode_control = mode_control;
     for (std::size_t i = 0; i < 4000; i += 2) {
         frame.memory[i] = 0x20;
         frame.memory[i + 1] = 0x07;
     }
-    frame.memory[1] = 0x1F;                      // row 0, column 0: blue
-    frame.memory[(24 * 80 + 79) * 2 + 1] = 0xC7; // row 24, column 79: bit 7 and red
-    frame.memory[(3 * 80 + 5) * 2] = 'A';        // a character changes nothing
+    frame.cursor_row = 24; // out of the way of the cells under test
+    frame.cursor_column = 79;
+    return frame;
+}
 
-    frame.mode_control = 0x29; // blink on: bit 7 blinks, the background is 4
+// The pixel at (x, y) of a cell is lit when the font says so.
+bool lit(uint8_t code, int x, int y) {
+    return (machine::font::cga_row(code, y) & (0x80 >> x)) != 0;
+}
+
+TEST(Render, ColourTextShowsEachCharacterInItsAttributesColours) {
+    machine::Frame frame = blank_text(3, 0x29); // blink on: bit 7 blinks
+    frame.memory[0] = 'M';
+    frame.memory[1] = 0x1E;                      // yellow on blue
+    frame.memory[(24 * 80 + 78) * 2] = 'q';      // row 24, column 78
+    frame.memory[(24 * 80 + 78) * 2 + 1] = 0xC2; // bit 7, red background, green
     host::IndexedImage image = host::frame_image(frame, Monitor::colour);
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 200);
     ASSERT_EQ(image.palette.size(), 16u);
     for (unsigned colour = 0; colour < 16; ++colour) {
         EXPECT_EQ(image.palette[colour], rgbi(colour));
     }
-    EXPECT_EQ(pixel(image, 0, 0), 1);
-    EXPECT_EQ(pixel(image, 7, 7), 1);
-    EXPECT_EQ(pixel(image, 8, 0), 0);
-    EXPECT_EQ(pixel(image, 0, 8), 0);
-    EXPECT_EQ(pixel(image, 632, 192), 4);
-    EXPECT_EQ(pixel(image, 639, 199), 4);
-    EXPECT_EQ(pixel(image, 631, 199), 0);
-    EXPECT_EQ(pixel(image, 5 * 8 + 3, 3 * 8 + 3), 0);
-
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            ASSERT_EQ(pixel(image, x, y), lit('M', x, y) ? 14 : 1) << x << "," << y;
+            ASSERT_EQ(pixel(image, 624 + x, 192 + y), lit('q', x, y) ? 2 : 4) << x << "," << y;
+            ASSERT_EQ(pixel(image, 8 + x, y), 0); // a blank cell is its black background
+        }
+    }
     frame.mode_control = 0x09; // blink off: sixteen backgrounds
-    EXPECT_EQ(pixel(host::frame_image(frame, Monitor::colour), 639, 199), 12);
+    EXPECT_EQ(pixel(host::frame_image(frame, Monitor::colour), 631, 199), 12);
+
+    // Forty columns: each cell 16 pixels wide, its glyph drawn two pixels a dot.
+    frame.mode = 1;
+    frame.memory[2] = 'W';
+    frame.memory[3] = 0x0F;
+    host::IndexedImage wide = host::frame_image(frame, Monitor::colour);
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            ASSERT_EQ(pixel(wide, 16 + x, y), lit('W', x / 2, y) ? 15 : 0) << x << "," << y;
+        }
+    }
+}
+
+// The cursor is a steady underline on the cell's last two scan lines in its foreground.
+TEST(Render, TheCursorUnderlinesItsCellInTextModesOnly) {
+    machine::Frame frame = blank_text(3, 0x29);
+    frame.cursor_row = 2;
+    frame.cursor_column = 5;
+    frame.memory[(2 * 80 + 5) * 2 + 1] = 0x0C;
+    host::IndexedImage image = host::frame_image(frame, Monitor::colour);
+    for (int x = 40; x < 48; ++x) {
+        EXPECT_EQ(pixel(image, x, 21), 0);
+        EXPECT_EQ(pixel(image, x, 22), 12);
+        EXPECT_EQ(pixel(image, x, 23), 12);
+    }
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0), 640 * 200 - 16);
+
+    machine::Frame graphics = mode6_frame();
+    graphics.cursor_row = 2;
+    graphics.cursor_column = 5;
+    host::IndexedImage none = host::frame_image(graphics, Monitor::colour);
+    EXPECT_EQ(std::count(none.pixels.begin(), none.pixels.end(), 0), 640 * 200);
+}
+
+// The monochrome adapter: 720x350 in 9x14 cells, each attribute as the adapter shows it.
+TEST(Render, MonochromeTextShowsTheAdaptersAttributes) {
+    machine::Frame frame = blank_text(machine::mode_text_mda, 0x29);
+    struct Case {
+        uint8_t attribute;
+        uint8_t foreground, background;
+        bool underline;
+    };
+    const Case cases[] = {
+        {0x07, 7, 0, false}, {0x0F, 15, 0, false}, {0x01, 7, 0, true},
+        {0x09, 15, 0, true}, {0x70, 0, 7, false},  {0xF0, 0, 7, false},
+        {0x00, 0, 0, false}, {0x88, 0, 0, false},  {0x87, 7, 0, false}, // blinking, drawn steady
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        frame.memory[i * 2] = 'H';
+        frame.memory[i * 2 + 1] = cases[i].attribute;
+    }
+    host::IndexedImage image = host::frame_image(frame, Monitor::green);
+    ASSERT_EQ(image.width, 720);
+    ASSERT_EQ(image.height, 350);
+    auto at = [&](int x, int y) {
+        return image.pixels[static_cast<std::size_t>(y) * 720 + static_cast<std::size_t>(x)];
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        for (int y = 0; y < 14; ++y) {
+            for (int x = 0; x < 9; ++x) {
+                bool on = (machine::font::mda_row('H', y) & (0x100 >> x)) != 0 ||
+                          (c.underline && y == 12);
+                ASSERT_EQ(at(static_cast<int>(i) * 9 + x, y), on ? c.foreground : c.background)
+                    << std::hex << int{c.attribute} << " at " << std::dec << x << "," << y;
+            }
+        }
+    }
+    EXPECT_EQ(image.palette[7], image.palette[1]);
+    EXPECT_NE(image.palette[7], image.palette[15]);
+    EXPECT_EQ(image.palette[0], (Rgb{0, 0, 0}));
+    // The cursor: scan lines 11 and 12 of the last cell.
+    EXPECT_EQ(at(711, 24 * 14 + 10), 0);
+    EXPECT_EQ(at(711, 24 * 14 + 11), 7);
+    EXPECT_EQ(at(719, 24 * 14 + 12), 7);
+    EXPECT_EQ(at(711, 24 * 14 + 13), 0);
+}
+
+TEST(Render, PixelShapeOfEachDisplayAtFourToThree) {
+    struct Case {
+        int width, height;
+        uint32_t x, y;
+    };
+    for (Case c : {Case{640, 200, 5, 12}, Case{720, 350, 35, 54}, Case{640, 480, 1, 1},
+                   Case{320, 200, 5, 6}}) {
+        host::PixelAspect aspect = host::pixel_aspect_of(c.width, c.height);
+        EXPECT_EQ(aspect.x, c.x) << c.width << "x" << c.height;
+        EXPECT_EQ(aspect.y, c.y) << c.width << "x" << c.height;
+    }
 }
 
 TEST(Render, FourColourModeUsesTwoBitsAPixelDrawnTwoWide) {

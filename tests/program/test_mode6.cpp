@@ -3,6 +3,8 @@
 #include "harness/process.h"
 #include "harness/recording.h"
 #include "harness/screen.h"
+#include "host/image/png_read.h"
+#include "machine/font.h"
 
 #include <gtest/gtest.h>
 
@@ -100,14 +102,46 @@ class Mode6 : public testing::Test {
     const fs::path& dir_ = scratch_.path();
 };
 
-TEST_F(Mode6, WithoutGraphicsTheShowSaysSoAndDrawsNothing) {
-    Result result = run({"--adapter", "mda", "--display", "none", "--record", "out"}, dir_);
+// The refusal reaches the monochrome screen as on the PC: characters with the normal
+// attribute at the top left, drawn in the adapter's font at 720x350.
+TEST_F(Mode6, WithoutGraphicsTheShowSaysSoOnTheTextScreen) {
+    Result result =
+        run({"--adapter", "mda", "--display", "none", "--record", "out", "--raw"}, dir_);
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, "This program needs a graphics adapter.\n");
+    const std::string message = "This program needs a graphics adapter.";
+    EXPECT_EQ(result.out, message + "\n");
     auto index = listed_in(dir_ / "out");
     ASSERT_FALSE(index.empty());
     for (const auto& line : index) {
-        EXPECT_NE(line.mode, 6);
+        EXPECT_EQ(line.mode, 7);
+    }
+    char name[16];
+    std::snprintf(name, sizeof name, "%06d", index.back().number);
+    std::string raw = slurp(dir_ / "out" / (std::string(name) + ".bin"));
+    ASSERT_EQ(raw.size(), 16384u);
+    for (std::size_t i = 0; i < 160; ++i) {
+        char expected = i / 2 < message.size() ? message[i / 2] : ' ';
+        ASSERT_EQ(raw[i], i % 2 ? '\x07' : expected) << "byte " << i;
+    }
+    EXPECT_EQ(raw.substr(160, 2), " \x07"); // the next row stays blank
+
+    host::RgbImage png;
+    ASSERT_EQ(host::read_png(dir_ / "out" / (std::string(name) + ".png"), png), "");
+    ASSERT_EQ(png.width, 720);
+    ASSERT_EQ(png.height, 350);
+    auto lit = [&](int x, int y) {
+        std::size_t at = (static_cast<std::size_t>(y) * 720 + static_cast<std::size_t>(x)) * 3;
+        return png.rgb[at] + png.rgb[at + 1] + png.rgb[at + 2] != 0;
+    };
+    for (std::size_t column = 0; column < 80; ++column) {
+        uint8_t code = column < message.size() ? static_cast<uint8_t>(message[column]) : ' ';
+        for (int y = 0; y < machine::font::mda_cell_height; ++y) {
+            for (int x = 0; x < machine::font::mda_cell_width; ++x) {
+                bool on = (machine::font::mda_row(code, y) & (0x100 >> x)) != 0;
+                ASSERT_EQ(lit(static_cast<int>(column) * 9 + x, y), on)
+                    << "column " << column << " at " << x << "," << y;
+            }
+        }
     }
 }
 

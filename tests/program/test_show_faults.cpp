@@ -2,9 +2,12 @@
 // messages, and the exit status of each way out.
 #include "harness/process.h"
 #include "harness/recording.h"
+#include "machine/screen_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,7 +21,8 @@ using namespace harness;
 struct Outcome {
     int status = -1;
     std::string out, err;
-    std::vector<int> modes; // the recorded frames' video modes
+    std::vector<int> modes;           // the recorded frames' video modes
+    std::vector<std::string> screens; // with --raw: each recorded frame's display memory
 };
 
 Outcome play(const fs::path& dir, const std::vector<std::string>& options) {
@@ -33,10 +37,23 @@ Outcome play(const fs::path& dir, const std::vector<std::string>& options) {
     outcome.status = ended.status;
     outcome.out = ended.out;
     outcome.err = ended.err;
+    bool raw = std::find(options.begin(), options.end(), "--raw") != options.end();
     for (const Listed& listed : read_index(frames)) {
         outcome.modes.push_back(listed.mode);
+        if (raw) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%06d.bin", listed.number);
+            outcome.screens.push_back(slurp(frames / name));
+        }
     }
     return outcome;
+}
+
+// Character row `row` of recorded frame `frame` as the mode-6 screen shows it.
+std::string screen(const Outcome& outcome, std::size_t frame, int row) {
+    const std::string& memory = outcome.screens.at(frame);
+    return screen_text::graphics_row(
+        {reinterpret_cast<const uint8_t*>(memory.data()), memory.size()}, row);
 }
 
 class ShowFaults : public ::testing::Test {
@@ -70,16 +87,48 @@ TEST_F(ShowFaults, DamagedPicturesPrintTheDecodersMessage) {
     EXPECT_EQ(outcome.modes.back(), 3);
 }
 
+// The decoder's message goes through the console onto the graphics screen, at the top
+// left where the cursor is, before the tile wipe; the wipe of an empty picture covers it.
+TEST_F(ShowFaults, TheDecodersMessageIsOnTheGraphicsScreenUntilTheWipe) {
+    write("k1.cpr", "\xE0");
+    bundled("k5.cpr");
+    Outcome outcome = play(dir, {"--raw"});
+    EXPECT_EQ(outcome.status, 0);
+    const std::string message = "UNCOMPRESS: Illegal data format count = 0";
+    EXPECT_EQ(outcome.out, message + "\n");
+    ASSERT_EQ(outcome.screens.size(), outcome.modes.size());
+    std::size_t shown = 0;
+    while (shown < outcome.screens.size() &&
+           (outcome.modes[shown] != 6 || screen(outcome, shown, 0) != message)) {
+        ++shown;
+    }
+    ASSERT_LT(shown, outcome.screens.size()) << "no frame shows the whole message";
+    const std::string& memory = outcome.screens[shown];
+    for (std::size_t at = 0; at < memory.size(); ++at) {
+        std::size_t row = (at % machine::cga_odd_bank_offset) / 80 * 2 +
+                          at / machine::cga_odd_bank_offset; // graphics row of the byte
+        if (row >= 8 || at % machine::cga_odd_bank_offset % 80 >= message.size()) {
+            ASSERT_EQ(memory[at], 0) << "byte " << at << " outside the message";
+        }
+    }
+    ASSERT_LT(shown + 1, outcome.screens.size());
+    EXPECT_EQ(screen(outcome, shown + 1, 0), "") << "the next change is the wipe over it";
+}
+
 TEST_F(ShowFaults, HeapTooSmallEndsInTheShapeTableWithStatusOne) {
     bundled("k1.cpr");
     bundled("k5.cpr");
+    const std::string message = "Error: INIT_SHAPE ( _fmalloc returned NULL )";
     // 1 KB has no room for the pictures or the title band; 60 KB fails at the panels.
     for (const char* memory : {"1", "60"}) {
-        Outcome outcome = play(dir, {"--memory", memory});
+        Outcome outcome = play(dir, {"--memory", memory, "--raw"});
         EXPECT_EQ(outcome.status, 1) << memory;
-        EXPECT_EQ(outcome.out, "Error: INIT_SHAPE ( _fmalloc returned NULL )\n") << memory;
+        EXPECT_EQ(outcome.out, message + "\n") << memory;
         ASSERT_FALSE(outcome.modes.empty());
         EXPECT_EQ(outcome.modes.back(), 6) << memory; // a fatal stop leaves the graphics mode
+        // ... so the message is on the graphics screen, over whatever the show drew.
+        EXPECT_EQ(screen(outcome, outcome.screens.size() - 1, 0).substr(0, message.size()), message)
+            << memory;
     }
 }
 

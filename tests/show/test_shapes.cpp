@@ -4,6 +4,8 @@
 #include "machine/costs.h"
 #include "machine/heap.h"
 #include "machine/interrupts.h"
+#include "machine/screen_text.h"
+#include "machine/video.h"
 #include "pc/tick.h"
 #include "screen/shapes.h"
 
@@ -176,6 +178,7 @@ struct Stop {
     std::size_t blocks = 0;
     bool hooked_meanwhile = false;
     bool vector_restored = false;
+    std::string screen_rows[2]; // character rows 0 and 1 of the graphics screen
 };
 
 Stop cut_until_stopped(std::size_t heap_bytes, int16_t width, int16_t height) {
@@ -185,6 +188,7 @@ Stop cut_until_stopped(std::size_t heap_bytes, int16_t width, int16_t height) {
     Stop stop;
     machine::InterruptRoutine before = pc.interrupts().vector(machine::int_user_tick);
     stop.status = pc.run([&]() -> int {
+        machine::set_video_mode(machine::mode_graphics_640x200); // as the show's frame does
         INSTALL_TICK();
         stop.hooked_meanwhile = machine::dos_get_vector(machine::int_user_tick) == TICK_HANDLER;
         INIT_ROWS();
@@ -194,6 +198,9 @@ Stop cut_until_stopped(std::size_t heap_bytes, int16_t width, int16_t height) {
         }
     });
     stop.printed = pc_test::read_console(console.get());
+    for (int row = 0; row < 2; ++row) {
+        stop.screen_rows[row] = screen_text::graphics_row(pc.video().bytes(), row);
+    }
     stop.blocks = pc.heap().blocks();
     stop.vector_restored = pc.interrupts().vector(machine::int_user_tick) == before;
     EXPECT_EQ(tick_state::tick_installed, 0);
@@ -208,6 +215,9 @@ TEST(ShapeStops, TheOneHundredAndEightyThirdShapeEndsTheProgram) {
     EXPECT_EQ(stop.made, 182);
     EXPECT_EQ(stop.blocks, 182u); // nothing allocated for the refused one
     EXPECT_EQ(stop.printed, "ERROR: NO MORE ROOM IN SHP TBLS!\nMaximum of 182 Shapes Allowed.\n");
+    // The graphics mode stays, so both lines are on the graphics screen.
+    EXPECT_EQ(stop.screen_rows[0], "ERROR: NO MORE ROOM IN SHP TBLS!");
+    EXPECT_EQ(stop.screen_rows[1], "Maximum of 182 Shapes Allowed.");
     EXPECT_TRUE(stop.hooked_meanwhile);
     EXPECT_TRUE(stop.vector_restored);
 }
@@ -219,6 +229,8 @@ TEST(ShapeStops, AnExhaustedHeapEndsTheProgramAsAFailure) {
     EXPECT_EQ(stop.made, 1);
     EXPECT_EQ(stop.blocks, 1u);
     EXPECT_EQ(stop.printed, "Error: INIT_SHAPE ( _fmalloc returned NULL )\n");
+    EXPECT_EQ(stop.screen_rows[0], "Error: INIT_SHAPE ( _fmalloc returned NULL )");
+    EXPECT_EQ(stop.screen_rows[1], "");
     EXPECT_TRUE(stop.hooked_meanwhile);
     EXPECT_TRUE(stop.vector_restored);
 }

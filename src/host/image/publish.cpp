@@ -5,7 +5,8 @@ namespace host {
 
 bool same_display(const machine::Frame& a, const machine::Frame& b) {
     return a.mode == b.mode && a.mode_control == b.mode_control &&
-           a.colour_select == b.colour_select && a.memory == b.memory;
+           a.colour_select == b.colour_select && a.cursor_column == b.cursor_column &&
+           a.cursor_row == b.cursor_row && a.memory == b.memory;
 }
 
 void Publisher::frame(const machine::Frame& frame) {

@@ -1,10 +1,13 @@
 // Turning the adapter's memory and registers into pixels: mode 6 bit by bit, text modes
-// as their cells' background colours.
+// through the adapter's character generator.
 #include "render.h"
+
+#include "machine/font.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numeric>
 
 namespace host {
 
@@ -37,9 +40,15 @@ constexpr Rgb amber_phosphor{0xFF, 0xB0, 0x00};
 
 constexpr uint8_t colour_bits = 0x0F;
 constexpr uint8_t blink_enable = 0x20; // mode control: attribute bit 7 blinks
-constexpr int cell_height = 8;
 constexpr int text_columns_wide = 80;
-constexpr int text_rows = 25;
+// The cursor's scan lines as the BIOS sets them at a mode set: 6-7 of the colour
+// adapter's 8, 11-12 of the monochrome adapter's 14.
+constexpr int cga_cursor_first = 6, cga_cursor_last = 7;
+constexpr int mda_cursor_first = 11, mda_cursor_last = 12;
+// The monochrome adapter's underline, on its last lit scan line.
+constexpr int mda_underline_line = 12;
+// Palette entries of the monochrome adapter's three brightnesses (see mda_palette).
+constexpr uint8_t mda_black = 0, mda_normal = 7, mda_intense = 15;
 
 std::atomic<uint64_t> rendered{0};
 
@@ -129,19 +138,85 @@ void draw_four_colour(const machine::Frame& frame, IndexedImage& image) {
     }
 }
 
-// Each character cell filled with its attribute's background colour.
-void draw_text(const machine::Frame& frame, int columns, IndexedImage& image) {
+// The colour adapter's text: each cell its glyph in the attribute's foreground (bits 0-3)
+// over its background (bits 4-6, and 7 unless the mode control register makes it blink).
+// Blinking characters are drawn steady.
+void draw_cga_text(const machine::Frame& frame, int columns, IndexedImage& image) {
     int cell_width = frame_width / columns;
+    int stretch = cell_width / machine::font::cga_cell_width;
     uint8_t background_mask = (frame.mode_control & blink_enable) ? 0x07 : 0x0F;
-    for (int row = 0; row < text_rows; ++row) {
+    for (int row = 0; row < machine::text_screen_rows; ++row) {
         for (int column = 0; column < columns; ++column) {
             std::size_t cell = static_cast<std::size_t>(row * columns + column) * 2;
+            uint8_t code = frame.memory[cell];
             uint8_t attribute = frame.memory[cell + 1];
+            uint8_t foreground = attribute & colour_bits;
             uint8_t background = static_cast<uint8_t>((attribute >> 4) & background_mask);
-            for (int y = row * cell_height; y < (row + 1) * cell_height; ++y) {
-                uint8_t* out = &image.pixels[static_cast<std::size_t>(y) * frame_width +
+            bool cursor = frame.cursor_row == row && frame.cursor_column == column;
+            for (int line = 0; line < machine::font::cga_cell_height; ++line) {
+                uint8_t bits = machine::font::cga_row(code, line);
+                if (cursor && line >= cga_cursor_first && line <= cga_cursor_last) {
+                    bits = 0xFF;
+                }
+                uint8_t* out = &image.pixels[static_cast<std::size_t>(
+                                                 row * machine::font::cga_cell_height + line) *
+                                                 frame_width +
                                              static_cast<std::size_t>(column * cell_width)];
-                std::fill_n(out, cell_width, background);
+                for (int x = 0; x < cell_width; ++x) {
+                    *out++ = (bits & (0x80 >> (x / stretch))) ? foreground : background;
+                }
+            }
+        }
+    }
+}
+
+// How the monochrome adapter shows an attribute: nothing for foreground and background 0
+// (00h, 08h, 80h, 88h), black on normal for background 7 over foreground 0 (70h: reverse),
+// else the foreground normal or, with bit 3, intense on black, underlined when its
+// colour bits are 001. Bit 7 blinks (drawn steady).
+struct MdaLook {
+    uint8_t foreground = mda_normal;
+    uint8_t background = mda_black;
+    bool underline = false;
+};
+
+MdaLook mda_look(uint8_t attribute) {
+    uint8_t fore = attribute & 0x07;
+    uint8_t back = (attribute >> 4) & 0x07;
+    if (fore == 0 && back == 0) {
+        return {mda_black, mda_black, false};
+    }
+    if (fore == 0 && back == 0x07) {
+        return {mda_black, mda_normal, false};
+    }
+    return {(attribute & 0x08) ? mda_intense : mda_normal, mda_black, fore == 1};
+}
+
+void draw_mda_text(const machine::Frame& frame, IndexedImage& image) {
+    constexpr int cell_width = machine::font::mda_cell_width;
+    constexpr int cell_height = machine::font::mda_cell_height;
+    for (int row = 0; row < machine::text_screen_rows; ++row) {
+        for (int column = 0; column < text_columns_wide; ++column) {
+            std::size_t cell = static_cast<std::size_t>(row * text_columns_wide + column) * 2;
+            uint8_t code = frame.memory[cell];
+            MdaLook look = mda_look(frame.memory[cell + 1]);
+            bool cursor = frame.cursor_row == row && frame.cursor_column == column;
+            for (int line = 0; line < cell_height; ++line) {
+                uint16_t bits = machine::font::mda_row(code, line);
+                if (look.underline && line == mda_underline_line) {
+                    bits = 0x1FF;
+                }
+                uint8_t foreground = look.foreground;
+                if (cursor && line >= mda_cursor_first && line <= mda_cursor_last) {
+                    bits = 0x1FF;
+                    foreground = look.foreground == mda_black ? mda_normal : look.foreground;
+                }
+                uint8_t* out = &image.pixels[static_cast<std::size_t>(row * cell_height + line) *
+                                                 mda_frame_width +
+                                             static_cast<std::size_t>(column * cell_width)];
+                for (int x = 0; x < cell_width; ++x) {
+                    *out++ = (bits & (0x100 >> x)) ? foreground : look.background;
+                }
             }
         }
     }
@@ -174,20 +249,32 @@ std::vector<Rgb> frame_palette(const machine::Frame& frame, Monitor monitor) {
 IndexedImage frame_image(const machine::Frame& frame, Monitor monitor) {
     rendered.fetch_add(1, std::memory_order_relaxed);
     IndexedImage image;
-    image.width = frame_width;
-    image.height = frame_height;
-    image.pixels.assign(static_cast<std::size_t>(frame_width) * frame_height, 0);
+    bool mda = frame.mode == machine::mode_text_mda;
+    image.width = mda ? mda_frame_width : frame_width;
+    image.height = mda ? mda_frame_height : frame_height;
+    image.pixels.assign(
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height), 0);
     image.palette = frame_palette(frame, monitor);
-    if (frame.mode == machine::mode_graphics_640x200) {
+    if (mda) {
+        draw_mda_text(frame, image);
+    } else if (frame.mode == machine::mode_graphics_640x200) {
         draw_graphics(frame, image);
     } else if (frame.mode == 4 || frame.mode == 5) {
         draw_four_colour(frame, image);
     } else {
         // Modes 0 and 1 are 40 columns wide; the show itself only ever uses 3 and 6.
         int columns = frame.mode <= 1 ? text_columns_wide / 2 : text_columns_wide;
-        draw_text(frame, columns, image);
+        draw_cga_text(frame, columns, image);
     }
     return image;
+}
+
+PixelAspect pixel_aspect_of(int width, int height) {
+    // Each pixel is (4 / width) wide by (3 / height) high: 4 x height to 3 x width.
+    uint32_t x = 4 * static_cast<uint32_t>(height);
+    uint32_t y = 3 * static_cast<uint32_t>(width);
+    uint32_t common = std::gcd(x, y);
+    return common == 0 ? PixelAspect{} : PixelAspect{x / common, y / common};
 }
 
 uint64_t frame_images_rendered() {

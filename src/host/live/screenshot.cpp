@@ -40,7 +40,7 @@ std::string save_screenshot(const IndexedImage& image, const fs::path& dir) {
     if (path.empty()) {
         return "mode6: no screenshot: " + error;
     }
-    error = write_png(path, image, pixel_aspect);
+    error = write_png(path, image, pixel_aspect_of(image.width, image.height));
     if (!error.empty()) {
         std::error_code ignored;
         fs::remove(path, ignored);

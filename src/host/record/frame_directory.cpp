@@ -154,7 +154,7 @@ std::string FrameDirectory::write_frame(const Published& published) {
     const machine::Frame& frame = published.frame;
     std::optional<PixelAspect> aspect;
     if (!options_.square) {
-        aspect = pixel_aspect;
+        aspect = pixel_aspect_of(published.image->width, published.image->height);
     }
     if (std::string error = write_png(frame_path("png"), *published.image, aspect);
         !error.empty()) {
