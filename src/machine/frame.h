@@ -22,10 +22,15 @@ struct Frame {
     uint8_t mode_control = 0;  // CGA register 3D8h
     uint8_t colour_select = 0; // CGA register 3D9h
     bool last = false;         // the display as the program left it
+    // The display (memory, mode or either register) differs from the refresh before; the
+    // first refresh is always a change. The machine fills it; a frame made by hand is a
+    // change unless it says otherwise.
+    bool changed = true;
     std::array<uint8_t, display_bytes> memory{};
 };
 
-// Where frames go. Called on the thread that runs the program, once per refresh.
+// Where frames go. Called on the thread that runs the program, once per refresh. The frame
+// is the machine's own and lasts only for the call: a sink that keeps one copies it.
 class FrameSink {
   public:
     virtual ~FrameSink() = default;
