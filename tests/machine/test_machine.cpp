@@ -234,16 +234,17 @@ TEST(Machine, SaysWhetherTheDisplayChangedSinceTheRefreshBefore) {
         return 0;
     });
     ASSERT_EQ(after.size(), std::size(steps));
-    std::vector<bool> want(changes.changed.size(), false); // the last too: nothing after
-    want[0] = true;                                        // the first refresh
+    // Every other refresh, the last one too, comes with nothing done since the one before.
+    std::vector<bool> want(changes.changed.size(), false);
+    std::vector<const char*> what(want.size(), "nothing");
+    want[0] = true;
+    what[0] = "the first refresh";
     for (std::size_t i = 0; i < after.size(); ++i) {
         want[after[i]] = steps[i].changes;
+        what[after[i]] = steps[i].what;
     }
     for (std::size_t i = 0; i < want.size(); ++i) {
-        EXPECT_EQ(changes.changed[i], want[i]) << "refresh " << i;
-    }
-    for (std::size_t i = 0; i < after.size(); ++i) {
-        EXPECT_EQ(changes.changed[after[i]], steps[i].changes) << "after " << steps[i].what;
+        EXPECT_EQ(changes.changed[i], want[i]) << "refresh " << i << ": " << what[i];
     }
     EXPECT_TRUE(changes.last);
 }
