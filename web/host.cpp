@@ -7,6 +7,7 @@
 // page presents what it has received at the PC's pace.
 #include "host/image/publish.h"
 #include "host/image/render.h"
+#include "machine/cga_layout.h"
 #include "machine/machine.h"
 #include "show/show.h"
 
@@ -18,12 +19,12 @@
 
 extern "C" {
 // Implemented by the page; the pointers are only valid during the call. `memory` holds the
-// 16,384 bytes of display memory, `pixels` the 640x200 palette indices, and `palettes` the
-// `palette_size` RGB colours of those indices on each monitor in turn (colour, white, green,
-// amber).
-void mode6_receive_frame(const uint8_t* memory, const uint8_t* pixels, const uint8_t* palettes,
-                         int palette_size, double seconds, double number, int mode,
-                         int mode_control, int colour_select, int last);
+// `memory_bytes` of display memory, `pixels` the `width` x `height` palette indices of the
+// image, row by row, and `palettes` the `palette_size` RGB colours of those indices on each
+// monitor in turn (colour, white, green, amber).
+void mode6_receive_frame(const uint8_t* memory, int memory_bytes, const uint8_t* pixels, int width,
+                         int height, const uint8_t* palettes, int palette_size, double seconds,
+                         double number, int mode, int mode_control, int colour_select, int last);
 void mode6_receive_message(const char* text, int length, double seconds);
 }
 
@@ -46,13 +47,16 @@ class PageSink : public host::Consumer {
         }
         // The indices are the same on every monitor; the page switches monitor by palette.
         std::vector<uint8_t> palettes;
-        std::size_t size = published.image->palette.size();
+        const host::IndexedImage& image = *published.image;
+        std::size_t size = image.palette.size();
         for (host::Monitor monitor : page_monitors) {
             for (host::Rgb colour : host::frame_palette(frame, monitor)) {
                 palettes.insert(palettes.end(), {colour.r, colour.g, colour.b});
             }
         }
-        mode6_receive_frame(frame.memory.data(), published.image->pixels.data(), palettes.data(),
+        static_assert(sizeof frame.memory == machine::display_bytes);
+        mode6_receive_frame(frame.memory.data(), static_cast<int>(machine::display_bytes),
+                            image.pixels.data(), image.width, image.height, palettes.data(),
                             static_cast<int>(size), frame.seconds,
                             static_cast<double>(frame.number), frame.mode, frame.mode_control,
                             frame.colour_select, frame.last ? 1 : 0);

@@ -2,11 +2,14 @@
 // worker's handlers (web/worker.js sets Module.onFrame and Module.onMessage).
 mergeInto(LibraryManager.library, {
   mode6_receive_frame: function (
-    memory, pixels, palettes, paletteSize, seconds, number, mode, modeControl, colourSelect, last,
+    memory, memoryBytes, pixels, width, height, palettes, paletteSize, seconds, number, mode,
+    modeControl, colourSelect, last,
   ) {
     Module.onFrame({
-      memory: HEAPU8.slice(memory, memory + 16384),
-      pixels: HEAPU8.slice(pixels, pixels + 640 * 200),
+      memory: HEAPU8.slice(memory, memory + memoryBytes),
+      pixels: HEAPU8.slice(pixels, pixels + width * height),
+      width: width,
+      height: height,
       palettes: HEAPU8.slice(palettes, palettes + 4 * paletteSize * 3),
       paletteSize: paletteSize,
       seconds: seconds,

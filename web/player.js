@@ -1,6 +1,6 @@
 // The page: runs the show in a worker, presents its frames on the canvas at their virtual
 // times, and lets the user change the monitor, the PC and the pictures.
-import { width, height, drawFrame, monitors } from "./screen.js";
+import { width, height, putFrame, monitors } from "./screen.js";
 
 const pictureNames = ["k1.cpr", "k5.cpr"];
 // Far beyond anything the show reads (it takes a file's length as 16 bits); only a guard
@@ -23,8 +23,6 @@ const display = canvas.getContext("2d", { alpha: false });
 const source = document.createElement("canvas");
 source.width = width;
 source.height = height;
-const sourceContext = source.getContext("2d");
-const sourcePixels = sourceContext.createImageData(width, height);
 const scaled = document.createElement("canvas");
 const scaledContext = scaled.getContext("2d", { alpha: false });
 
@@ -168,17 +166,17 @@ function fitCanvas() {
 
 function present(frame) {
   if (frame) {
-    drawFrame(frame, player.monitor, sourcePixels.data);
-    sourceContext.putImageData(sourcePixels, 0, 0);
+    putFrame(source, frame, player.monitor);
   } else {
-    sourceContext.fillStyle = "#000";
-    sourceContext.fillRect(0, 0, width, height);
+    const blank = source.getContext("2d");
+    blank.fillStyle = "#000";
+    blank.fillRect(0, 0, source.width, source.height);
   }
-  const across = Math.max(1, Math.ceil(canvas.width / width));
-  const down = Math.max(1, Math.ceil(canvas.height / height));
-  if (scaled.width !== width * across || scaled.height !== height * down) {
-    scaled.width = width * across;
-    scaled.height = height * down;
+  const across = Math.max(1, Math.ceil(canvas.width / source.width));
+  const down = Math.max(1, Math.ceil(canvas.height / source.height));
+  if (scaled.width !== source.width * across || scaled.height !== source.height * down) {
+    scaled.width = source.width * across;
+    scaled.height = source.height * down;
   }
   scaledContext.imageSmoothingEnabled = false;
   scaledContext.drawImage(source, 0, 0, scaled.width, scaled.height);

@@ -28,10 +28,15 @@ struct Frame {
     bool last = false;         // the display as the program left it
     uint8_t cursor_column = 0; // the cursor's cell, which a text mode shows
     uint8_t cursor_row = 0;
+    // The display (memory, mode, either register or the cursor) differs from the refresh before;
+    // the first refresh is always a change. The machine fills it; a frame made by hand is a change
+    // unless it says otherwise.
+    bool changed = true;
     std::array<uint8_t, display_bytes> memory{};
 };
 
-// Where frames go. Called on the thread that runs the program, once per refresh.
+// Where frames go. Called on the thread that runs the program, once per refresh. The frame
+// is the machine's own and lasts only for the call: a sink that keeps one copies it.
 class FrameSink {
   public:
     virtual ~FrameSink() = default;

@@ -43,6 +43,7 @@ Bind::~Bind() {
 int Machine::run(const std::function<int()>& program) {
     Bind bind(*this);
     wall_start_ = std::chrono::steady_clock::now();
+    shown_any_ = false;
     int status = 0;
     try {
         charge(0); // the first refresh: the display as the program finds it
@@ -95,15 +96,30 @@ void Machine::take_events() {
 
 Frame Machine::snapshot() const {
     Frame frame;
+    update_display(frame);
     frame.number = clock_->refreshes();
     frame.seconds = clock_->seconds();
+    return frame;
+}
+
+bool Machine::update_display(Frame& frame) const {
+    bool changed = frame.mode != video_->mode() || frame.mode_control != video_->mode_control() ||
+                   frame.colour_select != video_->colour_select() ||
+                   frame.cursor_column != video_->cursor().column ||
+                   frame.cursor_row != video_->cursor().row;
     frame.mode = video_->mode();
     frame.mode_control = video_->mode_control();
     frame.colour_select = video_->colour_select();
-    frame.memory = video_->bytes();
     frame.cursor_column = video_->cursor().column;
     frame.cursor_row = video_->cursor().row;
-    return frame;
+    // The show stores through a raw pointer, so only a compare tells a change, and it is
+    // exact where a flag set on every store would call a store of the same byte a change.
+    // Memory is copied only when it differs.
+    if (frame.memory != video_->bytes()) {
+        frame.memory = video_->bytes();
+        changed = true;
+    }
+    return changed;
 }
 
 void Machine::refresh(uint64_t number, double seconds, bool last) {
@@ -122,11 +138,13 @@ void Machine::refresh(uint64_t number, double seconds, bool last) {
     if (config_.sink == nullptr) {
         return;
     }
-    Frame frame = snapshot();
-    frame.number = number;
-    frame.seconds = seconds;
-    frame.last = last;
-    config_.sink->frame(frame);
+    bool changed = update_display(shown_);
+    shown_.changed = changed || !shown_any_;
+    shown_any_ = true;
+    shown_.number = number;
+    shown_.seconds = seconds;
+    shown_.last = last;
+    config_.sink->frame(shown_);
 }
 
 } // namespace machine

@@ -88,6 +88,8 @@ class Machine {
   private:
     void take_events();
     void refresh(uint64_t number, double seconds, bool last);
+    // Brings `frame` up to the adapter's state; true when anything shown differed.
+    bool update_display(Frame& frame) const;
 
     Config config_;
     std::unique_ptr<Clock> clock_;
@@ -97,6 +99,9 @@ class Machine {
     std::unique_ptr<Files> files_;
     std::atomic<int> quit_status_{-1};
     std::chrono::steady_clock::time_point wall_start_{};
+    // The last refresh published, kept to tell the next one whether the display changed.
+    Frame shown_;
+    bool shown_any_ = false;
 };
 
 // Makes `machine` current on this thread for the life of the binding, without running a

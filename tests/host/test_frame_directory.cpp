@@ -80,15 +80,20 @@ TEST_F(FrameDirectory, KeepsOnlyFramesThatChangeTheDisplay) {
         frame.seconds = machine::Clock::refresh_seconds(number);
         frames.push_back(frame);
     };
-    frames.push_back(text_frame(0));     // kept: the first
-    frames.push_back(text_frame(1));     // same display
+    auto same = [&] { frames.back().changed = false; }; // as the machine says
+    frames.push_back(text_frame(0));                    // kept: the first
+    frames.push_back(text_frame(1));
+    same();
     frames.push_back(graphics_frame(2)); // kept: mode
-    frames.push_back(graphics_frame(3)); // same
+    frames.push_back(graphics_frame(3));
+    same();
     frames.push_back(graphics_frame(4));
     frames.back().memory[machine::cga_row_start(199) + 79] =
         0x01; // kept: one bit, the last byte shown
-    again(5); // same
+    again(5);
+    same();
     again(6);
+    frames.back().changed = true;
     frames.back().colour_select = 0x1F; // kept: colours
     again(7);
     frames.back().mode_control = 0x16; // kept: mode control

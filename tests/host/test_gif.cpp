@@ -90,6 +90,7 @@ std::vector<machine::Frame> little_show() {
         if (n == 150) {
             set_byte(frame, 199, 79, 0x81);
         }
+        frame.changed = n <= 40 || n == 150; // as the machine says
         frame.last = n == 199;
         frames.push_back(frame);
     }

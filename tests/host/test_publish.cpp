@@ -36,6 +36,7 @@ std::vector<machine::Frame> show(std::vector<bool>& expected_changed) {
         frame.number = frames.size();
         frame.seconds = machine::Clock::refresh_seconds(frame.number);
         edit(frame);
+        frame.changed = changes; // as the machine says
         frames.push_back(frame);
         expected_changed.push_back(changes);
     };

@@ -35,6 +35,7 @@ std::vector<machine::Frame> clip() {
             frame.memory[machine::cga_row_start(1) + 5] = 0x81;
             frame.colour_select = 0x0E;
         }
+        frame.changed = n == 0 || n == 7 || n == 20; // as the machine says
         frames.push_back(frame);
     }
     return frames;

@@ -164,6 +164,91 @@ TEST(Machine, ExitAndQuitUnwindToRunWithTheirStatus) {
               143);
 }
 
+// Whether each refresh it sees said the display changed, and whether it was the last.
+struct Changes : FrameSink {
+    std::vector<bool> changed;
+    bool last = false;
+    void frame(const Frame& frame) override {
+        changed.push_back(frame.changed);
+        last = frame.last;
+    }
+};
+
+TEST(Machine, SaysWhetherTheDisplayChangedSinceTheRefreshBefore) {
+    static Changes* seen;
+    Changes changes;
+    seen = &changes;
+    Config config;
+    config.sink = &changes;
+    Machine pc(config);
+    // What the program does before each refresh after the first, and whether it changes
+    // what is shown.
+    struct Step {
+        const char* what;
+        void (*act)();
+        bool changes;
+    };
+    static constexpr Step steps[] = {
+        {"nothing", [] {}, false},
+        {"a store of the byte already there", [] { display_memory()[100] = 0x20; }, false},
+        {"a store of another byte", [] { display_memory()[100] = 0x41; }, true},
+        {"nothing after a change", [] {}, false},
+        {"a byte changed and put back",
+         [] {
+             display_memory()[7] = 0xFF;
+             display_memory()[7] = 0x07;
+         },
+         false},
+        {"the last byte", [] { display_memory()[display_bytes - 1] = 0x70; }, true},
+        {"the background colour",
+         [] {
+             Registers regs{.ax = 0x0B00, .bx = 0x0001};
+             soft_interrupt(int_video, regs);
+         },
+         true},
+        {"the same background colour again",
+         [] {
+             Registers regs{.ax = 0x0B00, .bx = 0x0001};
+             soft_interrupt(int_video, regs);
+         },
+         false},
+        {"a mode set that keeps memory",
+         [] {
+             Registers regs{.ax = 0x0086};
+             soft_interrupt(int_video, regs);
+         },
+         true},
+    };
+    // The refresh after each step; a service charges for its work before it acts, so a
+    // refresh that falls inside a step shows the display from before it.
+    static std::vector<std::size_t> after;
+    after.clear();
+    pc.run([] {
+        for (const Step& step : steps) {
+            step.act();
+            after.push_back(seen->changed.size());
+            while (seen->changed.size() == after.back()) {
+                charge(1'000);
+            }
+        }
+        return 0;
+    });
+    ASSERT_EQ(after.size(), std::size(steps));
+    // Every other refresh, the last one too, comes with nothing done since the one before.
+    std::vector<bool> want(changes.changed.size(), false);
+    std::vector<const char*> what(want.size(), "nothing");
+    want[0] = true;
+    what[0] = "the first refresh";
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        want[after[i]] = steps[i].changes;
+        what[after[i]] = steps[i].what;
+    }
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(changes.changed[i], want[i]) << "refresh " << i << ": " << what[i];
+    }
+    EXPECT_TRUE(changes.last);
+}
+
 TEST(Files, OpenOnlyRegularFilesInTheCurrentDirectory) {
     auto dir = std::filesystem::temp_directory_path() / "mode6-files-test";
     std::filesystem::remove_all(dir);

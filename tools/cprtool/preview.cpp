@@ -5,7 +5,7 @@
 #include "files.h"
 
 #include "host/image/png_write.h"
-#include "host/image/publish.h"
+#include "host/image/render.h"
 #include "host/image/scale.h"
 #include "machine/machine.h"
 #include "show/show.h"
@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 class PauseFinder : public machine::FrameSink {
   public:
     void frame(const machine::Frame& frame) override {
-        if (shown_ && host::same_display(*shown_, frame)) {
+        if (shown_ && !frame.changed) {
             return;
         }
         if (shown_ && shown_->mode == machine::mode_graphics_640x200 &&

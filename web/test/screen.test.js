@@ -3,10 +3,10 @@
 // with it.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { drawFrame, monitors, width, height } from "../screen.js";
+import { drawFrame, monitors } from "../screen.js";
 
 // A frame of three colours whose indices mark a few pixels; each monitor's palette differs.
-function frameWithPixels(marked) {
+function frameWithPixels(width, height, marked) {
   const paletteSize = 3;
   const palettes = new Uint8Array(monitors.length * paletteSize * 3);
   monitors.forEach((_, m) => {
@@ -18,32 +18,41 @@ function frameWithPixels(marked) {
   for (const { x, y, index } of marked) {
     pixels[y * width + x] = index;
   }
-  return { pixels, palettes, paletteSize };
+  return { pixels, width, height, palettes, paletteSize };
 }
 
-function pixel(rgba, x, y) {
-  const at = (y * width + x) * 4;
-  return Array.from(rgba.slice(at, at + 4));
-}
-
-test("each pixel in its index's colour on the chosen monitor, the corners included", () => {
-  const marked = [
-    { x: 0, y: 0, index: 1 },
-    { x: 639, y: 0, index: 2 },
-    { x: 0, y: 199, index: 2 },
-    { x: 639, y: 199, index: 1 },
-    { x: 9, y: 1, index: 2 },
-  ];
-  const frame = frameWithPixels(marked);
-  monitors.forEach((monitor, m) => {
-    const rgba = new Uint8ClampedArray(width * height * 4).fill(7);
-    drawFrame(frame, monitor, rgba);
-    for (const { x, y, index } of marked) {
-      assert.deepEqual(pixel(rgba, x, y), [10 * m, index, 100 + index, 255], `${monitor} (${x}, ${y})`);
-    }
-    assert.deepEqual(pixel(rgba, 8, 1), [10 * m, 0, 100, 255], `${monitor}: index 0 elsewhere`);
-    for (let at = 3; at < rgba.length; at += 4) {
-      assert.equal(rgba[at], 255, "every pixel is opaque");
-    }
+// The colour adapter's graphics screen, and the monochrome adapter's text screen.
+for (const [width, height] of [
+  [640, 200],
+  [720, 350],
+]) {
+  test(`${width}x${height}: each pixel in its index's colour on the monitor, corners too`, () => {
+    const pixel = (rgba, x, y) => {
+      const at = (y * width + x) * 4;
+      return Array.from(rgba.slice(at, at + 4));
+    };
+    const marked = [
+      { x: 0, y: 0, index: 1 },
+      { x: width - 1, y: 0, index: 2 },
+      { x: 0, y: height - 1, index: 2 },
+      { x: width - 1, y: height - 1, index: 1 },
+      { x: 9, y: 1, index: 2 },
+    ];
+    const frame = frameWithPixels(width, height, marked);
+    monitors.forEach((monitor, m) => {
+      // One pixel's room more than the frame: nothing past it is touched.
+      const rgba = new Uint8ClampedArray((width * height + 1) * 4).fill(7);
+      drawFrame(frame, monitor, rgba);
+      for (const { x, y, index } of marked) {
+        const want = [10 * m, index, 100 + index, 255];
+        assert.deepEqual(pixel(rgba, x, y), want, `${monitor} (${x}, ${y})`);
+      }
+      assert.deepEqual(pixel(rgba, 8, 1), [10 * m, 0, 100, 255], `${monitor}: index 0 elsewhere`);
+      for (let at = 3; at < width * height * 4; at += 4) {
+        assert.equal(rgba[at], 255, "every pixel is opaque");
+      }
+      const past = Array.from(rgba.slice(width * height * 4));
+      assert.deepEqual(past, [7, 7, 7, 7], "nothing past the frame");
+    });
   });
-});
+}

@@ -126,6 +126,8 @@ std::optional<OpenDisplay> open_display(const host::Options& options,
                                         const host::Streams& streams) {
     host::DisplayOptions display_options{options.monitor, options.scale, options.fullscreen,
                                          options.no_aspect};
+    display_options.out = streams.out;
+    display_options.err = streams.err;
     // The display asked for is taken without looking for others: probing for a window
     // connects to the display server, which may not answer.
     host::DisplayKind kind = options.display ? *options.display : default_display(streams);

@@ -1,5 +1,5 @@
-// One published frame for every consumer: whether the display changed, asked once, and the
-// one image rendered for it.
+// One published frame for every consumer: whether the display changed, as the machine said,
+// and the one image rendered for it.
 #pragma once
 
 #include "image.h"
@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace host {
@@ -29,11 +28,8 @@ class Consumer {
     virtual void take(const Published& published) = 0;
 };
 
-// Whether two refreshes show the same.
-bool same_display(const machine::Frame& a, const machine::Frame& b);
-
 // Receives the machine's frames; renders each changed one once and hands every consumer
-// the same image.
+// the same image. It keeps no frame: the machine says which changed.
 class Publisher : public machine::FrameSink {
   public:
     explicit Publisher(Monitor monitor, std::vector<Consumer*> consumers = {})
@@ -44,7 +40,6 @@ class Publisher : public machine::FrameSink {
   private:
     Monitor monitor_;
     std::vector<Consumer*> consumers_;
-    std::optional<machine::Frame> previous_;
     std::shared_ptr<const IndexedImage> image_;
 };
 

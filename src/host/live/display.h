@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace host {
 
@@ -43,6 +45,10 @@ struct DisplayOptions {
     int scale = 0; // window: 0 = fit the desktop
     bool fullscreen = false;
     bool square = false; // --no-aspect
+    // The start-up's streams: the terminal draws on `out` (a descriptor), and a display's
+    // own messages, such as the line naming a screenshot, go to `err`.
+    int out = STDOUT_FILENO;
+    std::FILE* err = stderr;
 };
 
 class Display {

@@ -317,7 +317,7 @@ class Terminal : public Display {
     ~Terminal() override { close(); }
 
     std::string open() override {
-        if (!::isatty(STDOUT_FILENO)) {
+        if (!::isatty(options_.out)) {
             return "standard output is not a terminal";
         }
         // The canvas is small: threads cost more to start than they save.
@@ -430,7 +430,7 @@ class Terminal : public Display {
     // middle of an escape sequence and finish the picture on the shell's screen.
     void flush() {
         HoldStops whole;
-        write_all(STDOUT_FILENO, out_.data(), out_.size());
+        write_all(options_.out, out_.data(), out_.size());
         out_.clear();
     }
 
@@ -458,7 +458,7 @@ class Terminal : public Display {
         if (keys.find("\x1b[24~") != std::string_view::npos && shown_) {
             // A line of its own: the next redraw paints over it.
             std::string said = save_screenshot(*shown_);
-            std::fprintf(stderr, "%s\n", said.c_str());
+            std::fprintf(options_.err, "%s\n", said.c_str());
         }
         return keys.find_first_of("qQ") != std::string_view::npos &&
                keys.find('\x1b') == std::string_view::npos;
@@ -468,7 +468,7 @@ class Terminal : public Display {
         struct winsize size {};
         int columns = 80, rows = 24;
         int cell_width = 0, cell_height = 0;
-        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+        if (::ioctl(options_.out, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
             columns = size.ws_col;
             rows = size.ws_row;
             if (size.ws_xpixel > 0 && size.ws_ypixel > 0) {

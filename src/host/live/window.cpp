@@ -282,7 +282,7 @@ class Window : public Display {
             return true;
         case SDLK_F12:
             if (!key.repeat && shown_) {
-                std::fprintf(stderr, "%s\n", save_screenshot(*shown_).c_str());
+                std::fprintf(options_.err, "%s\n", save_screenshot(*shown_).c_str());
             }
             return false;
         case SDLK_RETURN:
