@@ -62,8 +62,8 @@ TEST(Clock, TicksAndRefreshesFallInsideTheChargeThatPassesThem) {
     seen = &ticks_seen;
     pc.run([&] {
         machine::dos_set_vector(machine::int_user_tick, [] { ++*seen; });
-        // One second of cycles in steps of 1,000.
-        for (int i = 0; i < 4'773; ++i) {
+        // One second of the XT's cycles in steps of 1,000, the DRAM refresh's share taken.
+        for (int i = 0; i < 4'507; ++i) {
             machine::charge(1'000);
         }
         return 0;
@@ -122,24 +122,25 @@ std::vector<uint64_t> event_cycles(bool idle) {
     events = &seen;
     class Refreshes : public machine::FrameSink {
       public:
-        void frame(const machine::Frame&) override {
-            events->push_back(machine::Machine::current().clock().cycles());
+        void frame(const machine::Frame&) override { record(); }
+        static void record() {
+            const machine::Clock& clock = machine::Machine::current().clock();
+            // The last pass may run past the half second; what fell before it must agree.
+            if (clock.seconds() < 0.5) {
+                events->push_back(clock.cycles());
+            }
         }
     } refreshes;
     machine::Config config;
     config.sink = &refreshes;
     machine::Machine pc(config);
     pc.run([idle] {
-        machine::dos_set_vector(machine::int_user_tick, [] {
-            events->push_back(machine::Machine::current().clock().cycles());
-        });
+        machine::dos_set_vector(machine::int_user_tick, [] { Refreshes::record(); });
         while (machine::Machine::current().clock().seconds() < 0.5) {
-            idle ? machine::charge_idle(37) : machine::charge(37);
+            idle ? machine::charge_idle(machine::cycles(37)) : machine::charge(37);
         }
         return 0;
     });
-    // The last pass may run past the half second; what fell before it must agree.
-    std::erase_if(seen, [](uint64_t cycles) { return cycles >= machine::xt_cpu_hz / 2; });
     return seen;
 }
 

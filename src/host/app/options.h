@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::filesystem::path> record;
     bool raw = false;
     double cpu_hz = machine::xt_cpu_hz;
+    machine::Cpu cpu = machine::Cpu::i8088;
     Monitor monitor = Monitor::colour;
     int scale = 0; // 0: fit the desktop
     bool fullscreen = false;
