@@ -45,6 +45,42 @@ TEST(Clock, FasterCpuTakesFewerSecondsForTheSameCycles) {
     }
 }
 
+// What each PC's clock makes of CPU cycles and of display-memory accesses.
+TEST(Clock, DisplayMemoryKeepsTheAdaptersPaceWhateverTheCpu) {
+    struct Case {
+        const char* name;
+        machine::Cpu cpu;
+        double hz;
+        double cycles_per_tick; // a tick's time, less the DRAM refresh's share
+        double display_seconds; // 1,000 accesses of display memory
+    };
+    // The CGA's wait is 1.2 µs on the XT and the AT alike, each stretched by its own
+    // refresh; an XT twice as fast is twice as fast in everything.
+    const double xt_share = 68.0 / 72.0;
+    const double at_share = 1.0 - 5.0 / 120.7;
+    const double wait = 1'000 * 5.8 / machine::Clock::reference_hz;
+    const double at_cycles = 262'144.0 * machine::at_cpu_hz / machine::Clock::reference_hz;
+    for (Case c :
+         {Case{"xt", machine::Cpu::i8088, machine::xt_cpu_hz, 262'144 * xt_share, wait / xt_share},
+          Case{"at", machine::Cpu::i80286, machine::at_cpu_hz, at_cycles * at_share,
+               wait / at_share},
+          Case{"xt x2", machine::Cpu::i8088, 2.0 * machine::xt_cpu_hz, 2 * 262'144 * xt_share,
+               wait / xt_share / 2}}) {
+        Clock clock = machine::clock_of(c.cpu, c.hz);
+        const auto whole = static_cast<uint64_t>(c.cycles_per_tick);
+        clock.advance(whole - 1);
+        EXPECT_FALSE(clock.tick_due()) << c.name;
+        clock.advance(2);
+        EXPECT_TRUE(clock.tick_due()) << c.name;
+
+        Clock display = machine::clock_of(c.cpu, c.hz);
+        display.advance(0, 1'000);
+        EXPECT_NEAR(display.seconds(), c.display_seconds, 1e-9) << c.name;
+        EXPECT_EQ(display.cycles(), 0u) << c.name;
+        EXPECT_EQ(display.display_accesses(), 1'000u) << c.name;
+    }
+}
+
 // Counts the refreshes it sees.
 class Counter : public machine::FrameSink {
   public:
