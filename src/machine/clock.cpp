@@ -5,16 +5,13 @@
 
 namespace machine {
 
-namespace {
-uint64_t fixed_point(double reference_cycles) {
-    return static_cast<uint64_t>(std::llround(std::ldexp(reference_cycles, 24)));
+uint64_t Clock::fixed_point(double reference_cycles) {
+    return static_cast<uint64_t>(std::llround(std::ldexp(reference_cycles, fraction_bits)));
 }
-} // namespace
 
 Clock::Clock(double cpu_hz, BusTiming bus)
     : step_(fixed_point(static_cast<double>(reference_hz) / cpu_hz / bus.cpu_share)),
       display_step_(fixed_point(bus.display_wait / bus.cpu_share)) {
-    static_assert(fraction_bits == 24);
     if (step_ == 0) {
         step_ = 1;
     }

@@ -74,6 +74,7 @@ class Clock {
 
   private:
     static constexpr int fraction_bits = 24;
+    static uint64_t fixed_point(double reference_cycles);
     static double seconds_at(uint64_t t) {
         return static_cast<double>(t) / static_cast<double>(uint64_t{1} << fraction_bits) /
                reference_hz;
