@@ -299,8 +299,10 @@ constexpr CostTable i80286_costs{
     // carry shifts (8), two ORs (2), two stores into display memory (7), two carry saves
     // (2), the loop (13).
     .shift_copy_pair_column = {83, 2},
+    // The lone line: one carry read (9 and 3), its offset (6), the loop (12).
     .shift_copy_line = {30, 1},
-    .shift_copy_line_column = {45, 1},
+    // Its column: half a pair's column and the loop (13) whole.
+    .shift_copy_line_column = {48, 1},
     // Read (9), AND (3), OR (2), store (7), address (3).
     .shift_copy_edge = {24, 2},
 
