@@ -89,7 +89,8 @@ class PageSink : public host::Consumer {
 extern "C" {
 
 // Runs the show with its current directory at `directory` on a PC of `cpu_hz`, and returns
-// its exit status; frames and messages reach the page as they come.
+// its exit status; frames and messages reach the page as they come. The page's 8 MHz is the
+// AT's 286; any other rate is an XT of that speed.
 int mode6_run(const char* directory, double cpu_hz) {
     std::FILE* console = std::tmpfile();
     if (console == nullptr) {
@@ -99,6 +100,7 @@ int mode6_run(const char* directory, double cpu_hz) {
     host::Publisher publisher(host::Monitor::colour, {&sink});
     machine::Config config;
     config.cpu_hz = cpu_hz;
+    config.cpu = cpu_hz == machine::at_cpu_hz ? machine::Cpu::i80286 : machine::Cpu::i8088;
     config.directory = directory;
     config.sink = &publisher;
     config.console = console;

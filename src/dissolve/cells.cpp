@@ -36,12 +36,12 @@ void SHUFFLE_CELLS(int16_t count) {
     for (int16_t i = 0; i < cell_count; ++i) {
         cell_order[static_cast<std::size_t>(i)] = i;
     }
-    machine::charge(uint32_t{cell_count} * machine::cost::shuffle_fill_entry);
+    machine::charge(uint32_t{cell_count} * machine::costs().shuffle_fill_entry);
     for (int16_t n = 0; n < count; ++n) {
         const int16_t a = NEXT_RANDOM() % cell_count;
         const int16_t b = NEXT_RANDOM() % cell_count;
         std::swap(cell_order[static_cast<std::size_t>(a)], cell_order[static_cast<std::size_t>(b)]);
-        machine::charge(2 * machine::cost::next_random + machine::cost::shuffle_swap);
+        machine::charge(2 * machine::costs().next_random + machine::costs().shuffle_swap);
     }
 }
 
@@ -69,6 +69,6 @@ std::span<int16_t> SHAPE_CELLS(int16_t shape) {
         }
         ++i;
     } while (appended < n && i < cell_count);
-    machine::charge(static_cast<uint32_t>(i) * machine::cost::shape_cells_entry);
+    machine::charge(static_cast<uint32_t>(i) * machine::costs().shape_cells_entry);
     return list;
 }

@@ -10,8 +10,9 @@
 namespace {
 
 // The empty iterations of a delay loop, charged to the clock rather than spun.
-uint32_t delay_cycles(int16_t delay) {
-    return delay > 0 ? static_cast<uint32_t>(delay) * machine::cost::delay_iteration : 0;
+machine::Cost delay_cycles(int16_t delay) {
+    return delay > 0 ? static_cast<uint32_t>(delay) * machine::costs().delay_iteration
+                     : machine::Cost{};
 }
 
 } // namespace
@@ -39,7 +40,7 @@ void FADE_IN_SHAPE(int16_t shape, std::span<const int16_t> list, int16_t delay, 
             rows_state::screen_row[static_cast<std::size_t>(row)][byte_column] =
                 data[static_cast<std::size_t>(v)];
         }
-        machine::charge(machine::cost::fade_in_step + delay_cycles(delay));
+        machine::charge(machine::costs().fade_in_step + delay_cycles(delay));
     }
 }
 
@@ -53,6 +54,6 @@ void FADE_OUT_SCREEN(int16_t delay) {
             const int16_t below = static_cast<int16_t>(v + half);
             screen_row[static_cast<std::size_t>(below / row_bytes)][below % row_bytes] = 0;
         }
-        machine::charge(machine::cost::fade_out_step + delay_cycles(delay));
+        machine::charge(machine::costs().fade_out_step + delay_cycles(delay));
     }
 }

@@ -19,7 +19,8 @@ constexpr std::chrono::milliseconds late_limit{250};
 } // namespace
 
 Machine::Machine(Config config)
-    : config_(std::move(config)), clock_(std::make_unique<Clock>(config_.cpu_hz)),
+    : config_(std::move(config)), costs_(&costs_of(config_.cpu)),
+      clock_(std::make_unique<Clock>(clock_of(config_.cpu, config_.cpu_hz))),
       heap_(std::make_unique<Heap>(config_.heap_bytes)),
       video_(std::make_unique<Video>(config_.adapter)), interrupts_(std::make_unique<Interrupts>()),
       files_(std::make_unique<Files>(config_.directory)) {}
@@ -46,7 +47,7 @@ int Machine::run(const std::function<int()>& program) {
     shown_any_ = false;
     int status = 0;
     try {
-        charge(0); // the first refresh: the display as the program finds it
+        charge(Cost{}); // the first refresh: the display as the program finds it
         status = program();
     } catch (const ProgramExit& exit) {
         status = exit.status;
@@ -61,23 +62,24 @@ void Machine::request_quit(int status) {
     quit_status_.store(status, std::memory_order_relaxed);
 }
 
-void Machine::charge(uint32_t cycles) {
+void Machine::charge(Cost cost) {
     int quit = quit_status_.load(std::memory_order_relaxed);
     if (quit >= 0) {
         throw ProgramExit{quit};
     }
-    clock_->advance(cycles);
+    clock_->advance(cost);
     take_events();
 }
 
-void Machine::charge_idle(uint32_t pass) {
+void Machine::charge_idle(Cost pass) {
     int quit = quit_status_.load(std::memory_order_relaxed);
     if (quit >= 0) {
         throw ProgramExit{quit};
     }
     // Nothing the program can see happens between two events, so the passes up to the next
     // one are charged at once: the same time as charging them one by one.
-    clock_->advance(clock_->passes_to_next_event(pass) * pass);
+    uint64_t passes = clock_->passes_to_next_event(pass);
+    clock_->advance(passes * pass.cycles, passes * pass.display);
     take_events();
 }
 
@@ -85,7 +87,7 @@ void Machine::take_events() {
     while (clock_->tick_due() || clock_->refresh_due()) {
         if (clock_->tick_due() && (!clock_->refresh_due() || clock_->tick_before_refresh())) {
             clock_->take_tick();
-            clock_->advance(cost::bios_tick);
+            clock_->advance(costs_->bios_tick);
             interrupts_->raise_timer();
         } else {
             uint64_t number = clock_->take_refresh();

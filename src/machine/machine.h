@@ -2,6 +2,7 @@
 // one program on it.
 #pragma once
 
+#include "costs.h"
 #include "frame.h"
 #include "services.h"
 
@@ -26,6 +27,7 @@ constexpr std::size_t default_heap_bytes = 540 * 1024;
 
 struct Config {
     double cpu_hz = xt_cpu_hz;
+    Cpu cpu = Cpu::i8088; // whose cost table the program is charged from
     Adapter adapter = Adapter::cga;
     std::size_t heap_bytes = default_heap_bytes;
     std::filesystem::path directory = ".";
@@ -79,9 +81,11 @@ class Machine {
     Interrupts& interrupts() { return *interrupts_; }
     Files& files() { return *files_; }
 
-    void charge(uint32_t cycles);
-    // Passes of a polling loop, `pass` cycles each, up to the next tick or refresh.
-    void charge_idle(uint32_t pass);
+    // The cost table of this machine's CPU.
+    const CostTable& costs() const { return *costs_; }
+    void charge(Cost cost);
+    // Passes of a polling loop, `pass` each, up to the next tick or refresh.
+    void charge_idle(Cost pass);
     // The current display as a frame (not published).
     Frame snapshot() const;
 
@@ -92,6 +96,7 @@ class Machine {
     bool update_display(Frame& frame) const;
 
     Config config_;
+    const CostTable* costs_;
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<Heap> heap_;
     std::unique_ptr<Video> video_;

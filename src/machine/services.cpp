@@ -26,11 +26,11 @@ void soft_interrupt(uint8_t number, Registers& regs) {
     }
     switch (high_byte(regs.ax)) {
     case 0x00:
-        pc().charge(cost::bios_set_mode);
+        pc().charge(pc().costs().bios_set_mode);
         pc().video().bios_set_mode(low_byte(regs.ax));
         break;
     case 0x0B:
-        pc().charge(cost::bios_set_palette);
+        pc().charge(pc().costs().bios_set_palette);
         pc().video().bios_set_palette(high_byte(regs.bx), low_byte(regs.bx));
         break;
     default:
@@ -39,12 +39,12 @@ void soft_interrupt(uint8_t number, Registers& regs) {
 }
 
 InterruptRoutine dos_get_vector(uint8_t number) {
-    pc().charge(cost::dos_vector);
+    pc().charge(pc().costs().dos_vector);
     return pc().interrupts().vector(number);
 }
 
 void dos_set_vector(uint8_t number, InterruptRoutine routine) {
-    pc().charge(cost::dos_vector);
+    pc().charge(pc().costs().dos_vector);
     pc().interrupts().set_vector(number, routine);
 }
 
@@ -55,24 +55,24 @@ void chain_interrupt(InterruptRoutine previous) {
 }
 
 VideoConfig* get_video_config(VideoConfig* config) {
-    pc().charge(cost::get_video_config);
+    pc().charge(pc().costs().get_video_config);
     pc().video().get_config(*config);
     return config;
 }
 
 int16_t set_video_mode(int16_t mode) {
-    pc().charge(cost::set_video_mode);
+    pc().charge(pc().costs().set_video_mode);
     return pc().video().select_mode(mode);
 }
 
 int16_t set_color(int16_t colour) {
-    pc().charge(cost::set_color);
+    pc().charge(pc().costs().set_color);
     return pc().video().set_colour(colour);
 }
 
 int16_t set_pixel(int16_t x, int16_t y) {
     int16_t previous = pc().video().plot(x, y);
-    pc().charge(cost::set_pixel);
+    pc().charge(pc().costs().set_pixel);
     return previous;
 }
 
@@ -81,12 +81,12 @@ uint8_t* display_memory() {
 }
 
 uint8_t* heap_alloc(std::size_t bytes) {
-    pc().charge(cost::heap_alloc);
+    pc().charge(pc().costs().heap_alloc);
     return pc().heap().allocate(bytes);
 }
 
 void heap_free(void* block) {
-    pc().charge(cost::heap_free);
+    pc().charge(pc().costs().heap_free);
     pc().heap().release(block);
 }
 
@@ -123,15 +123,15 @@ void console_write(std::string_view text) {
     if (text.empty()) {
         return;
     }
-    pc().charge(cost::dos_console_write);
+    pc().charge(pc().costs().dos_console_write);
     Video& video = pc().video();
     auto teletype = [&](char c) {
-        pc().charge(video.graphics_mode() ? cost::bios_teletype_graphics
-                                          : cost::bios_teletype_text);
+        pc().charge(video.graphics_mode() ? pc().costs().bios_teletype_graphics
+                                          : pc().costs().bios_teletype_text);
         TeletypeWork work = video.bios_teletype(static_cast<uint8_t>(c), teletype_colour);
         if (work.scrolled) {
-            pc().charge(video.graphics_mode() ? cost::bios_scroll_graphics
-                                              : cost::bios_scroll_text);
+            pc().charge(video.graphics_mode() ? pc().costs().bios_scroll_graphics
+                                              : pc().costs().bios_scroll_text);
         }
     };
     for (char c : text) {
@@ -152,12 +152,20 @@ void exit_program(int status) {
     throw ProgramExit{status};
 }
 
-void charge(uint32_t cycles) {
-    pc().charge(cycles);
+const CostTable& costs() {
+    return pc().costs();
 }
 
-void charge_idle(uint32_t pass_cycles) {
-    pc().charge_idle(pass_cycles);
+void charge(Cost cost) {
+    pc().charge(cost);
+}
+
+void charge(uint32_t cycles) {
+    pc().charge(machine::cycles(cycles));
+}
+
+void charge_idle(Cost pass) {
+    pc().charge_idle(pass);
 }
 
 } // namespace machine

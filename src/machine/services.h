@@ -2,6 +2,7 @@
 // library. Each acts on the machine that is running the program (Machine::run).
 #pragma once
 
+#include "costs.h"
 #include "registers.h"
 
 #include <cstddef>
@@ -77,10 +78,13 @@ constexpr uint8_t teletype_colour = 1;
 // Program exit with a status: unwinds to Machine::run.
 [[noreturn]] void exit_program(int status);
 
-// Time the PC spent: `cycles` of the emulated CPU (see costs.h).
+// The cost table of the running machine's CPU: a step charges `costs().its_name`.
+const CostTable& costs();
+// Time the PC spent (see costs.h); a bare number is CPU cycles alone.
+void charge(Cost cost);
 void charge(uint32_t cycles);
-// One pass of a loop that polls for an interrupt, `pass_cycles` long; the machine may charge
-// all the passes up to the next tick or refresh at once, since none of them can see a change.
-void charge_idle(uint32_t pass_cycles);
+// One pass of a loop that polls for an interrupt; the machine may charge all the passes up
+// to the next tick or refresh at once, since none of them can see a change.
+void charge_idle(Cost pass);
 
 } // namespace machine

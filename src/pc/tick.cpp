@@ -51,7 +51,7 @@ void WAIT_TICKS(uint16_t count) {
     tick_flag.store(0, std::memory_order_relaxed);
     while (count != 0) {
         // Each pass is time on the PC; a tick that falls due is raised inside the charge.
-        machine::charge_idle(machine::cost::wait_ticks_pass);
+        machine::charge_idle(machine::costs().wait_ticks_pass);
         if (tick_flag.load(std::memory_order_relaxed) != 0) {
             tick_flag.store(0, std::memory_order_relaxed);
             --count;

@@ -23,6 +23,7 @@ int16_t LOAD_FILE(const char* name, file_block& slot) {
         machine::file_read(handle, block, n);
     }
     machine::file_close(handle);
-    machine::charge(machine::cost::load_file_call + uint32_t{n} * machine::cost::load_file_byte);
+    machine::charge(machine::costs().load_file_call +
+                    uint32_t{n} * machine::costs().load_file_byte);
     return 1;
 }

@@ -82,8 +82,8 @@ int16_t grow(int16_t count, uint32_t declared) {
 }
 
 void charge_operation(int32_t written) {
-    machine::charge(machine::cost::uncompress_op +
-                    static_cast<uint32_t>(written) * machine::cost::uncompress_byte);
+    machine::charge(machine::costs().uncompress_op +
+                    static_cast<uint32_t>(written) * machine::costs().uncompress_byte);
 }
 
 } // namespace
@@ -92,7 +92,7 @@ int16_t UNCOMPRESS(std::span<const uint8_t> source, uint8_t* buffer) {
     if (source.empty() || buffer == nullptr) {
         return 0;
     }
-    machine::charge(machine::cost::uncompress_call);
+    machine::charge(machine::costs().uncompress_call);
     for (int16_t r = 0; r < screen_rows; ++r) {
         decode_row[r] = buffer + rows_state::row_offset[r];
     }

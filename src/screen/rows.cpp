@@ -25,6 +25,6 @@ void INIT_ROWS() {
         rows_state::row_offset[r] = offset;
         rows_state::screen_row[r] = display + offset;
     }
-    machine::charge(machine::cost::init_rows);
+    machine::charge(machine::costs().init_rows);
     shapes_state::shape_count = 0;
 }

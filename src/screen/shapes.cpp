@@ -73,7 +73,7 @@ int16_t INIT_SHAPE(const uint8_t* source, int16_t x, int16_t y, int16_t width, i
         STOP(1); // the PC's program ended with 0 here, reporting the failure as success
     }
     shape_table[static_cast<std::size_t>(shape_count)] = shape_entry{block, height, width};
-    machine::charge(machine::cost::init_shape_call);
+    machine::charge(machine::costs().init_shape_call);
 
     // A product that wrapped in 16 bits gives a block smaller than the rectangle: the copy
     // stops when the block is full and the rest of the rectangle is not taken. Bytes that
@@ -89,14 +89,14 @@ int16_t INIT_SHAPE(const uint8_t* source, int16_t x, int16_t y, int16_t width, i
                 data[next] = source[start + j];
             }
         }
-        machine::charge(machine::cost::init_shape_row +
-                        count_of(width) * machine::cost::init_shape_byte);
+        machine::charge(machine::costs().init_shape_row +
+                        count_of(width) * machine::costs().init_shape_byte);
     }
     return shape_count++;
 }
 
 void DRAW_SHAPE(int16_t handle, int16_t x, int16_t y) {
-    machine::charge(machine::cost::draw_shape_call);
+    machine::charge(machine::costs().draw_shape_call);
     const std::span<const uint8_t> data = shape_bytes(handle);
     if (data.empty()) {
         return; // a dead handle has no block any more
@@ -130,7 +130,8 @@ void DRAW_SHAPE(int16_t handle, int16_t x, int16_t y) {
             }
         }
         const uint32_t steps = (count_of(width) + 3) / 4;
-        machine::charge(machine::cost::draw_shape_row + steps * machine::cost::draw_shape_group);
+        machine::charge(machine::costs().draw_shape_row +
+                        steps * machine::costs().draw_shape_group);
     }
 }
 

@@ -97,8 +97,9 @@ void SHIFT_COPY(const uint8_t* source, uint8_t* destination, int16_t source_x, i
     const int r = destination_x % 4;
     const int shift = 2 * (r < 0 ? r + 4 : r);
     const uint32_t columns = width > 0 ? static_cast<uint32_t>(width) : 0;
-    const uint32_t edges = shift != 0 ? machine::cost::shift_copy_edge : 0;
-    machine::charge(machine::cost::shift_copy_call);
+    const machine::CostTable& cost = machine::costs();
+    const machine::Cost edges = shift != 0 ? cost.shift_copy_edge : machine::Cost{};
+    machine::charge(cost.shift_copy_call);
 
     const int16_t pairs = height / 2;
     for (int16_t p = 0; p < pairs; ++p) {
@@ -107,14 +108,12 @@ void SHIFT_COPY(const uint8_t* source, uint8_t* destination, int16_t source_x, i
         const std::array<uint16_t, 2> from{s0, static_cast<uint16_t>(s0 + s.partner)};
         const std::array<uint16_t, 2> to{d0, static_cast<uint16_t>(d0 + d.partner)};
         COPY_LINES(source, destination, from, to, width, shift);
-        machine::charge(machine::cost::shift_copy_pair +
-                        columns * machine::cost::shift_copy_pair_column + 2 * edges);
+        machine::charge(cost.shift_copy_pair + columns * cost.shift_copy_pair_column + 2 * edges);
     }
     if (height % 2 != 0 && height > 0) {
         const std::array<uint16_t, 1> from{static_cast<uint16_t>(s.start + line_step * pairs)};
         const std::array<uint16_t, 1> to{static_cast<uint16_t>(d.start + line_step * pairs)};
         COPY_LINES(source, destination, from, to, width, shift);
-        machine::charge(machine::cost::shift_copy_line +
-                        columns * machine::cost::shift_copy_line_column + edges);
+        machine::charge(cost.shift_copy_line + columns * cost.shift_copy_line_column + edges);
     }
 }

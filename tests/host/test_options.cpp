@@ -65,13 +65,19 @@ INSTANTIATE_TEST_SUITE_P(
              [](const Options& o) { return o.display == host::DisplayKind::terminal; },
              "display="},
         Good{{"--speed", "at"},
-             [](const Options& o) { return o.cpu_hz == machine::at_cpu_hz; },
+             [](const Options& o) {
+                 return o.cpu_hz == machine::at_cpu_hz && o.cpu == machine::Cpu::i80286;
+             },
              "at"},
-        Good{{"--speed=2.5"},
-             [](const Options& o) { return o.cpu_hz == 2.5 * machine::xt_cpu_hz; },
+        Good{{"--speed", "at", "--speed=2.5"},
+             [](const Options& o) {
+                 return o.cpu_hz == 2.5 * machine::xt_cpu_hz && o.cpu == machine::Cpu::i8088;
+             },
              "factor"},
         Good{{"--speed", "at", "--speed", "xt"},
-             [](const Options& o) { return o.cpu_hz == machine::xt_cpu_hz; },
+             [](const Options& o) {
+                 return o.cpu_hz == machine::xt_cpu_hz && o.cpu == machine::Cpu::i8088;
+             },
              "last one wins"},
         Good{{"--monitor", "amber"},
              [](const Options& o) { return o.monitor == host::Monitor::amber; },

@@ -45,6 +45,42 @@ TEST(Clock, FasterCpuTakesFewerSecondsForTheSameCycles) {
     }
 }
 
+// What each PC's clock makes of CPU cycles and of display-memory accesses.
+TEST(Clock, DisplayMemoryKeepsTheAdaptersPaceWhateverTheCpu) {
+    struct Case {
+        const char* name;
+        machine::Cpu cpu;
+        double hz;
+        double cycles_per_tick; // a tick's time, less the DRAM refresh's share
+        double display_seconds; // 1,000 accesses of display memory
+    };
+    // The CGA's wait is 1.2 µs on the XT and the AT alike, each stretched by its own
+    // refresh; an XT twice as fast is twice as fast in everything.
+    const double xt_share = 68.0 / 72.0;
+    const double at_share = 1.0 - 5.0 / 120.7;
+    const double wait = 1'000 * 5.8 / machine::Clock::reference_hz;
+    const double at_cycles = 262'144.0 * machine::at_cpu_hz / machine::Clock::reference_hz;
+    for (Case c :
+         {Case{"xt", machine::Cpu::i8088, machine::xt_cpu_hz, 262'144 * xt_share, wait / xt_share},
+          Case{"at", machine::Cpu::i80286, machine::at_cpu_hz, at_cycles * at_share,
+               wait / at_share},
+          Case{"xt x2", machine::Cpu::i8088, 2.0 * machine::xt_cpu_hz, 2 * 262'144 * xt_share,
+               wait / xt_share / 2}}) {
+        Clock clock = machine::clock_of(c.cpu, c.hz);
+        const auto whole = static_cast<uint64_t>(c.cycles_per_tick);
+        clock.advance(whole - 1);
+        EXPECT_FALSE(clock.tick_due()) << c.name;
+        clock.advance(2);
+        EXPECT_TRUE(clock.tick_due()) << c.name;
+
+        Clock display = machine::clock_of(c.cpu, c.hz);
+        display.advance(0, 1'000);
+        EXPECT_NEAR(display.seconds(), c.display_seconds, 1e-9) << c.name;
+        EXPECT_EQ(display.cycles(), 0u) << c.name;
+        EXPECT_EQ(display.display_accesses(), 1'000u) << c.name;
+    }
+}
+
 // Counts the refreshes it sees.
 class Counter : public machine::FrameSink {
   public:
@@ -62,8 +98,8 @@ TEST(Clock, TicksAndRefreshesFallInsideTheChargeThatPassesThem) {
     seen = &ticks_seen;
     pc.run([&] {
         machine::dos_set_vector(machine::int_user_tick, [] { ++*seen; });
-        // One second of cycles in steps of 1,000.
-        for (int i = 0; i < 4'773; ++i) {
+        // One second of the XT's cycles in steps of 1,000, the DRAM refresh's share taken.
+        for (int i = 0; i < 4'507; ++i) {
             machine::charge(1'000);
         }
         return 0;
@@ -122,24 +158,25 @@ std::vector<uint64_t> event_cycles(bool idle) {
     events = &seen;
     class Refreshes : public machine::FrameSink {
       public:
-        void frame(const machine::Frame&) override {
-            events->push_back(machine::Machine::current().clock().cycles());
+        void frame(const machine::Frame&) override { record(); }
+        static void record() {
+            const machine::Clock& clock = machine::Machine::current().clock();
+            // The last pass may run past the half second; what fell before it must agree.
+            if (clock.seconds() < 0.5) {
+                events->push_back(clock.cycles());
+            }
         }
     } refreshes;
     machine::Config config;
     config.sink = &refreshes;
     machine::Machine pc(config);
     pc.run([idle] {
-        machine::dos_set_vector(machine::int_user_tick, [] {
-            events->push_back(machine::Machine::current().clock().cycles());
-        });
+        machine::dos_set_vector(machine::int_user_tick, [] { Refreshes::record(); });
         while (machine::Machine::current().clock().seconds() < 0.5) {
-            idle ? machine::charge_idle(37) : machine::charge(37);
+            idle ? machine::charge_idle(machine::cycles(37)) : machine::charge(37);
         }
         return 0;
     });
-    // The last pass may run past the half second; what fell before it must agree.
-    std::erase_if(seen, [](uint64_t cycles) { return cycles >= machine::xt_cpu_hz / 2; });
     return seen;
 }
 

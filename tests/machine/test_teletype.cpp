@@ -195,14 +195,20 @@ TEST(Console, PrintGoesToTheHostAndThroughTheTeletypeAtItsCost) {
     Machine pc(config);
     Bind bind(pc);
     pc.video().bios_set_mode(6);
-    uint64_t before = pc.clock().cycles();
+    // What the clock counted: CPU cycles and display-memory accesses.
+    auto counted = [&pc] {
+        return Cost{static_cast<uint32_t>(pc.clock().cycles()),
+                    static_cast<uint32_t>(pc.clock().display_accesses())};
+    };
+    const CostTable& cost = pc.costs();
+    Cost before = counted();
     print("count = %i\nnext\ttab", -5);
-    uint64_t spent = pc.clock().cycles() - before;
+    Cost spent = counted() - before;
     EXPECT_EQ(screen_text::graphics_row(pc.video().bytes(), 0), "count = -5");
     EXPECT_EQ(screen_text::graphics_row(pc.video().bytes(), 1), "next    tab");
     EXPECT_EQ(pc.video().cursor(), (CursorPosition{11, 1}));
     // 10 characters, CR, LF, 4 of "next", 4 spaces for the tab, 3 of "tab".
-    EXPECT_EQ(spent, cost::dos_console_write + 23 * cost::bios_teletype_graphics);
+    EXPECT_EQ(spent, cost.dos_console_write + 23 * cost.bios_teletype_graphics);
     std::fflush(host);
     std::rewind(host);
     char got[64] = {};
@@ -211,10 +217,10 @@ TEST(Console, PrintGoesToTheHostAndThroughTheTeletypeAtItsCost) {
     std::fclose(host);
 
     pc.video().bios_set_mode(3);
-    before = pc.clock().cycles();
+    before = counted();
     console_write(std::string(25, '\n')); // the last one scrolls
-    EXPECT_EQ(pc.clock().cycles() - before,
-              cost::dos_console_write + 50 * cost::bios_teletype_text + cost::bios_scroll_text);
+    EXPECT_EQ(counted() - before,
+              cost.dos_console_write + 50 * cost.bios_teletype_text + cost.bios_scroll_text);
 }
 
 } // namespace

@@ -32,13 +32,13 @@ struct Phase {
 
 const std::vector<Phase> phases = {
     {"StartUp", -1, 0, 0, true},
-    {"BlackScreen", 0.02, 0.02, 3.39, true},
-    {"TileWipe", 3.48, 3.39, 3.57, false},
-    {"TitleBand", 3.97, 3.74, 4.21, false},
-    {"ScanLines", 4.48, 4.22, 4.74, false},
-    {"Panels", 5.04, 4.97, 5.11, false},
-    {"Pause", 5.11, 5.11, 10.55, true},
-    {"Dissolve", 11.0, 10.55, 11.50, false},
+    {"BlackScreen", 0.02, 0.02, 3.59, true},
+    {"TileWipe", 3.69, 3.59, 3.79, false},
+    {"TitleBand", 4.21, 3.96, 4.46, false},
+    {"ScanLines", 4.75, 4.47, 5.04, false},
+    {"Panels", 5.34, 5.27, 5.42, false},
+    {"Pause", 5.42, 5.42, 10.88, true},
+    {"Dissolve", 11.3, 10.88, 11.88, false},
 };
 
 // The table's times are rounded to hundredths.

@@ -111,8 +111,15 @@ TEST_F(ShowFaults, TheDecodersMessageIsOnTheGraphicsScreenUntilTheWipe) {
             ASSERT_EQ(memory[at], 0) << "byte " << at << " outside the message";
         }
     }
-    ASSERT_LT(shown + 1, outcome.screens.size());
-    EXPECT_EQ(screen(outcome, shown + 1, 0), "") << "the next change is the wipe over it";
+    // The wipe's tiles then cover it, a few cells at each change, until none is left; the
+    // message is never drawn again.
+    std::size_t covered = shown + 1;
+    while (covered < outcome.screens.size() && screen(outcome, covered, 0) != "") {
+        EXPECT_NE(screen(outcome, covered, 0), message) << "frame " << covered;
+        ++covered;
+    }
+    ASSERT_LT(covered, outcome.screens.size()) << "the wipe never covers the message";
+    EXPECT_EQ(outcome.modes[covered], 6);
 }
 
 TEST_F(ShowFaults, HeapTooSmallEndsInTheShapeTableWithStatusOne) {

@@ -7,6 +7,7 @@
 #include "harness/process.h"
 #include "harness/recording.h"
 #include "machine/cga_layout.h"
+#include "machine/clock.h"
 #include "machine/machine.h"
 #include "picture/uncompress.h"
 #include "screen/rows.h"
@@ -210,10 +211,12 @@ struct Recorded {
     Screen memory;
 };
 
-std::vector<Recorded> record(const fs::path& pictures, const fs::path& out) {
+std::vector<Recorded> record(const fs::path& pictures, const fs::path& out,
+                             const std::string& speed = "xt") {
     fs::remove_all(out);
     harness::Launch launch;
-    launch.args = {"--display", "none", "--raw", "-C", pictures.string(), "--record", out.string()};
+    launch.args = {"--display", "none", "--raw",    "-C",        pictures.string(),
+                   "--speed",   speed,  "--record", out.string()};
     EXPECT_TRUE(harness::exited_with(harness::run(launch), 0));
     std::vector<Recorded> frames;
     for (const harness::Listed& listed : harness::read_index(out)) {
@@ -233,8 +236,10 @@ struct Phase {
     double started = -1, ended = -1;
 };
 
+// `least_frames`: how many changed mode-6 frames a whole show makes at the least; the AT's
+// is over in fewer refreshes.
 std::array<Phase, 6> expect_frames_follow_the_model(const std::vector<Recorded>& frames,
-                                                    const Model& model) {
+                                                    const Model& model, int least_frames = 100) {
     std::array<std::size_t, 7> bounds{0,
                                       model.after_wipe,
                                       model.after_title,
@@ -295,7 +300,7 @@ std::array<Phase, 6> expect_frames_follow_the_model(const std::vector<Recorded>&
             }
         }
     }
-    EXPECT_GT(mode6_frames, 100);
+    EXPECT_GE(mode6_frames, least_frames);
     EXPECT_TRUE(saw_pause) << "no frame shows the pause";
     EXPECT_EQ(done, model.stores.size()) << "the last mode-6 frame is not all black";
     EXPECT_TRUE(std::all_of(screen.begin(), screen.end(), [](uint8_t b) { return b == 0; }));
@@ -358,28 +363,83 @@ TEST(ShowStores, EveryFrameOfAnAsymmetricShowIsAStateOfTheShow) {
     expect_frames_follow_the_model(record(dir, dir / "frames"), show_model(one, two));
 }
 
-TEST(ShowStores, EveryFrameOfTheBundledShowIsAStateOfTheShow) {
+// The README's table of the show's pace: per effect, when it starts and how long it lasts
+// at each speed, in the order of the columns.
+struct PaceRow {
+    std::string effect;
+    std::vector<double> seconds; // xt starts, xt lasts, at starts, at lasts
+};
+
+std::vector<PaceRow> readme_pace_table() {
+    std::ifstream readme(fs::path(MODE6_SOURCE_DIR) / "README.md");
+    std::vector<PaceRow> rows;
+    bool in_table = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.starts_with("| effect |")) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table || line.starts_with("|---")) {
+            continue;
+        }
+        if (!line.starts_with("|")) {
+            break;
+        }
+        std::istringstream cells(line.substr(1));
+        PaceRow row;
+        std::getline(cells, row.effect, '|');
+        for (std::string cell; std::getline(cells, cell, '|');) {
+            row.seconds.push_back(std::strtod(cell.c_str(), nullptr));
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST(ShowStores, EveryFrameOfTheBundledShowIsAStateOfTheShowAtBothSpeeds) {
     fs::path art = fs::path(MODE6_SOURCE_DIR) / "art";
     ASSERT_TRUE(fs::exists(art / "k1.cpr") && fs::exists(art / "k5.cpr"));
+    // The black screen, the six effects of the model.
+    const std::vector<PaceRow> readme = readme_pace_table();
+    ASSERT_EQ(readme.size(), 7u) << "README.md: the table of the show's pace";
+    for (const PaceRow& row : readme) {
+        ASSERT_EQ(row.seconds.size(), 4u) << "README.md: " << row.effect;
+    }
+    const Model model = show_model(decode(art / "k1.cpr"), decode(art / "k5.cpr"));
     harness::Scratch scratch("model");
-    fs::path out = scratch / "frames";
-    auto phases = expect_frames_follow_the_model(
-        record(art, out), show_model(decode(art / "k1.cpr"), decode(art / "k5.cpr")));
-    // The README's table of effect lengths at the default speed, from the first frame that
-    // shows an effect under way to the first that shows it complete; within two refreshes.
-    struct Length {
-        const char* name;
-        double starts, lasts;
-    };
-    const std::array<Length, 6> readme{{{"tile wipe", 3.39, 0.18},
-                                        {"title band", 3.74, 0.47},
-                                        {"scan lines", 4.22, 0.52},
-                                        {"panels and animation", 4.97, 0.13},
-                                        {"pause", 5.11, 5.44},
-                                        {"dissolve out", 10.55, 0.95}}};
-    for (std::size_t p = 0; p < phases.size(); ++p) {
-        EXPECT_NEAR(phases[p].started, readme[p].starts, 0.034) << readme[p].name;
-        EXPECT_NEAR(phases[p].ended - phases[p].started, readme[p].lasts, 0.034) << readme[p].name;
+    std::array<std::array<Phase, 6>, 2> at_speed;
+    for (std::size_t s = 0; s < 2; ++s) {
+        const std::string speed = s == 0 ? "xt" : "at";
+        std::vector<Recorded> frames = record(art, scratch / speed, speed);
+        at_speed[s] = expect_frames_follow_the_model(frames, model, s == 0 ? 100 : 30);
+        // From the first frame that shows an effect under way to the first that shows it
+        // complete, within two refreshes; the black screen lasts until the tile wipe.
+        const auto first_mode6 = std::find_if(frames.begin(), frames.end(),
+                                              [](const Recorded& f) { return f.mode == 6; });
+        ASSERT_NE(first_mode6, frames.end());
+        const PaceRow& black = readme[0];
+        EXPECT_NEAR(first_mode6->seconds, black.seconds[2 * s], 0.034) << black.effect << speed;
+        EXPECT_NEAR(at_speed[s][0].started - first_mode6->seconds, black.seconds[2 * s + 1], 0.034)
+            << black.effect << speed;
+        for (std::size_t p = 0; p < at_speed[s].size(); ++p) {
+            const PaceRow& row = readme[p + 1];
+            const Phase& phase = at_speed[s][p];
+            EXPECT_NEAR(phase.started, row.seconds[2 * s], 0.034) << row.effect << speed;
+            EXPECT_NEAR(phase.ended - phase.started, row.seconds[2 * s + 1], 0.034)
+                << row.effect << speed;
+        }
+    }
+    // The 286 runs the show's code several times faster, though display memory does not get
+    // faster with it; the pause is timer ticks on both, 99 to 100 of them, seen to within a
+    // refresh at either end.
+    const Phase& xt_pause = at_speed[0][4];
+    const Phase& at_pause = at_speed[1][4];
+    EXPECT_GE(xt_pause.started, 2 * at_pause.started);
+    const double refresh = machine::Clock::refresh_seconds(1);
+    for (const Phase& pause : {xt_pause, at_pause}) {
+        const double lasted = pause.ended - pause.started;
+        EXPECT_GE(lasted, 99 * machine::Clock::tick_seconds() - refresh);
+        EXPECT_LE(lasted, 100 * machine::Clock::tick_seconds() + refresh);
     }
 }
 

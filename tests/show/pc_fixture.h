@@ -18,9 +18,16 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
+
+namespace machine {
+inline void PrintTo(Cost cost, std::ostream* out) {
+    *out << "{" << cost.cycles << " cycles, " << cost.display << " display accesses}";
+}
+} // namespace machine
 
 namespace pc_test {
 
@@ -74,9 +81,12 @@ class PcTest : public ::testing::Test {
     }
 
     std::span<uint8_t> display() { return {machine::display_memory(), machine::display_bytes}; }
-    // The cycles the program itself spent: the clock less the BIOS's tick routine.
-    uint64_t cycles() {
-        return pc_.clock().cycles() - pc_.clock().ticks() * machine::cost::bios_tick;
+    // The time the program itself spent: the clock less the BIOS's tick routine.
+    machine::Cost spent() {
+        const machine::Clock& clock = pc_.clock();
+        return {static_cast<uint32_t>(clock.cycles() -
+                                      clock.ticks() * machine::costs().bios_tick.cycles),
+                static_cast<uint32_t>(clock.display_accesses())};
     }
     std::string printed() { return read_console(console_.get()); }
 
@@ -123,18 +133,20 @@ class StoreRecorder : public machine::FrameSink {
     bool armed_ = false;
 };
 
-// Runs `program` on a PC slow enough that a refresh falls inside every step of
-// `step_cycles` or more, so each step's stores show up in a frame of their own. The
+// Runs `program` on an XT slow enough that a refresh falls inside every step that costs
+// `step` or more, so each step's stores show up in a frame of their own. The
 // row tables are built on it (they point into its display memory) and its display is
 // cleared to 0; the program sets the screen up and calls `arm` before the effect.
-inline StoreRecorder record_steps(uint32_t step_cycles,
+inline StoreRecorder record_steps(machine::Cost step,
                                   const std::function<void(StoreRecorder&)>& program) {
     StoreRecorder recorder;
     console_file console(std::tmpfile());
     machine::Config config = config_with(console.get());
-    // Two refreshes to a step of `step_cycles`, so at least one lands after each step.
+    // A step as long as a refresh, and a little longer by the DRAM refresh's share: a
+    // refresh falls inside each. No slower, or the BIOS's tick routine would outlast a tick.
+    const double step_cycles = step.cycles + machine::xt_bus.display_wait * step.display;
     config.cpu_hz = static_cast<double>(machine::Clock::reference_hz) * step_cycles /
-                    (2.0 * machine::Clock::refresh_reference_cycles);
+                    static_cast<double>(machine::Clock::refresh_reference_cycles);
     config.sink = &recorder;
     machine::Machine slow(config);
     slow.run([&] {

@@ -25,11 +25,13 @@ class Cells : public PcTest {
     // The list of a fresh width x height shape, and the entries of cell_order it examined.
     std::pair<std::vector<int16_t>, uint64_t> list_of(int16_t width, int16_t height) {
         const int16_t shape = INIT_SHAPE(nullptr, 0, 0, width, height);
-        const uint64_t before = cycles();
+        const machine::Cost before = spent();
         const std::span<int16_t> list = SHAPE_CELLS(shape);
-        const uint64_t spent = cycles() - before - machine::cost::heap_alloc;
-        EXPECT_EQ(spent % machine::cost::shape_cells_entry, 0u);
-        return {{list.begin(), list.end()}, spent / machine::cost::shape_cells_entry};
+        const machine::Cost scan = spent() - before - machine::costs().heap_alloc;
+        const uint32_t entry = machine::costs().shape_cells_entry.cycles;
+        EXPECT_EQ(scan.cycles % entry, 0u);
+        EXPECT_EQ(scan.display, 0u);
+        return {{list.begin(), list.end()}, scan.cycles / entry};
     }
 };
 

@@ -45,30 +45,29 @@ TEST_F(Fades, FadingInLeavesTheWholeShapeInPlaceAndNothingElse) {
 TEST_F(Fades, NothingToStoreTakesNoTime) {
     const int16_t empty = INIT_SHAPE(picture.data(), 0, 0, 0, 9);
     const int16_t some = INIT_SHAPE(picture.data(), 0, 0, 5, 2);
-    const uint64_t before = cycles();
+    const machine::Cost before = spent();
     FADE_IN_SHAPE(empty, SHAPE_CELLS(empty), 5, 0, 0); // the list's own scan is charged
-    const uint64_t scan = machine::cost::heap_alloc + machine::cost::shape_cells_entry;
+    const machine::Cost scan = machine::costs().heap_alloc + machine::costs().shape_cells_entry;
     FADE_IN_SHAPE(some, {}, 5, 0, 0); // a list that could not be allocated
-    EXPECT_EQ(cycles() - before, scan);
+    EXPECT_EQ(spent() - before, scan);
     EXPECT_TRUE(screen() == std::vector<uint8_t>(display().size(), ground));
 }
 
 TEST_F(Fades, EachStepCountsItsDelay) {
     const int16_t shape = INIT_SHAPE(picture.data(), 0, 0, 5, 2);
     const std::vector<int16_t> list{9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-    namespace cost = machine::cost;
-    for (const auto& [delay, per_step] :
-         {std::pair<int16_t, uint64_t>{0, cost::fade_in_step},
-          {-3, cost::fade_in_step},
-          {1, cost::fade_in_step + cost::delay_iteration},
-          {300, cost::fade_in_step + 300 * cost::delay_iteration}}) {
-        const uint64_t before = cycles();
+    const machine::CostTable& cost = machine::costs();
+    for (const auto& [delay, per_step] : {std::pair<int16_t, machine::Cost>{0, cost.fade_in_step},
+                                          {-3, cost.fade_in_step},
+                                          {1, cost.fade_in_step + cost.delay_iteration},
+                                          {300, cost.fade_in_step + 300 * cost.delay_iteration}}) {
+        const machine::Cost before = spent();
         FADE_IN_SHAPE(shape, list, delay, 0, 0);
-        EXPECT_EQ(cycles() - before, 10 * per_step) << delay;
+        EXPECT_EQ(spent() - before, 10 * per_step) << delay;
     }
-    const uint64_t before = cycles();
+    const machine::Cost before = spent();
     FADE_OUT_SCREEN(2);
-    EXPECT_EQ(cycles() - before, 8'000 * (cost::fade_out_step + 2 * cost::delay_iteration));
+    EXPECT_EQ(spent() - before, 8'000 * (cost.fade_out_step + 2 * cost.delay_iteration));
 }
 
 // Lists shorter than the shape, entries that name no byte of it, and rows past the
@@ -102,15 +101,15 @@ TEST_F(Fades, FadingOutBeforeAnyShuffleClearsOnlyTheFirstColumnOfTwoRows) {
 TEST_F(Fades, TheTitleBandArrivesByteByByteInTheListsOrder) {
     SHUFFLE_CELLS(8'000);
     std::vector<int16_t> list;
-    const auto recorder =
-        pc_test::record_steps(machine::cost::fade_in_step + machine::cost::delay_iteration,
-                              [&](pc_test::StoreRecorder& r) {
-                                  const int16_t band = INIT_SHAPE(picture.data(), 0, 0, 80, 62);
-                                  const std::span<int16_t> cells = SHAPE_CELLS(band);
-                                  list.assign(cells.begin(), cells.end());
-                                  r.arm();
-                                  FADE_IN_SHAPE(band, cells, 1, 0, 5);
-                              });
+    const auto recorder = pc_test::record_steps(
+        machine::i8088_costs.fade_in_step + machine::i8088_costs.delay_iteration,
+        [&](pc_test::StoreRecorder& r) {
+            const int16_t band = INIT_SHAPE(picture.data(), 0, 0, 80, 62);
+            const std::span<int16_t> cells = SHAPE_CELLS(band);
+            list.assign(cells.begin(), cells.end());
+            r.arm();
+            FADE_IN_SHAPE(band, cells, 1, 0, 5);
+        });
     ASSERT_EQ(recorder.frames.size(), 4'960u);
     auto screen_offset = [](int row, int column) {
         return static_cast<uint16_t>(row_start(row) + column);
@@ -131,7 +130,7 @@ TEST_F(Fades, FadingOutClearsCellAndTwinInTheShuffledOrder) {
     SHUFFLE_CELLS(8'000);
     std::vector<uint8_t> last;
     const auto recorder =
-        pc_test::record_steps(machine::cost::fade_out_step, [&](pc_test::StoreRecorder& r) {
+        pc_test::record_steps(machine::i8088_costs.fade_out_step, [&](pc_test::StoreRecorder& r) {
             std::fill_n(machine::display_memory(), machine::display_bytes, uint8_t{0xFF});
             r.arm();
             FADE_OUT_SCREEN(0);

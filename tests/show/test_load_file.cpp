@@ -124,8 +124,9 @@ TEST_F(LoadFile, ChargesTheCallAndEachByte) {
     write("k1.cpr", numbered(1'000));
     uint64_t before = pc->clock().cycles();
     LOAD_FILE("k1.cpr", slot);
-    using namespace machine::cost;
-    EXPECT_EQ(pc->clock().cycles() - before, load_file_call + heap_alloc + 1'000 * load_file_byte);
+    const machine::CostTable& cost = pc->costs();
+    EXPECT_EQ(pc->clock().cycles() - before,
+              (cost.load_file_call + cost.heap_alloc + 1'000 * cost.load_file_byte).cycles);
 }
 
 } // namespace

@@ -96,11 +96,11 @@ TEST_F(Shapes, AWrappedSizeStaysInsideItsBlock) {
 }
 
 TEST_F(Shapes, CuttingChargesEachRow) {
-    const uint64_t before = cycles();
+    const machine::Cost before = spent();
     INIT_SHAPE(picture.data(), 0, 0, 36, 27);
-    namespace cost = machine::cost;
-    EXPECT_EQ(cycles() - before, cost::heap_alloc + cost::init_shape_call +
-                                     27 * (cost::init_shape_row + 36 * cost::init_shape_byte));
+    const machine::CostTable& cost = machine::costs();
+    EXPECT_EQ(spent() - before, cost.heap_alloc + cost.init_shape_call +
+                                    27 * (cost.init_shape_row + 36 * cost.init_shape_byte));
 }
 
 class Drawing : public Shapes {
@@ -152,13 +152,13 @@ TEST(DrawingTime, RowsReachTheScreenOneByOneFromTheTop) {
     reset_show_state();
     const std::vector<uint8_t> picture = pc_test::patterned_picture();
     constexpr int16_t width = 36, height = 9, y = 89;
-    const auto recorder =
-        pc_test::record_steps(machine::cost::draw_shape_row + 9 * machine::cost::draw_shape_group,
-                              [&](pc_test::StoreRecorder& r) {
-                                  const int16_t h = INIT_SHAPE(picture.data(), 0, 0, width, height);
-                                  r.arm();
-                                  DRAW_SHAPE(h, 8, y);
-                              });
+    const auto recorder = pc_test::record_steps(
+        machine::i8088_costs.draw_shape_row + 9 * machine::i8088_costs.draw_shape_group,
+        [&](pc_test::StoreRecorder& r) {
+            const int16_t h = INIT_SHAPE(picture.data(), 0, 0, width, height);
+            r.arm();
+            DRAW_SHAPE(h, 8, y);
+        });
     ASSERT_EQ(recorder.frames.size(), std::size_t{height});
     for (int i = 0; i < height; ++i) {
         std::vector<pc_test::store> row;

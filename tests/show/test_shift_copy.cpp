@@ -232,7 +232,7 @@ TEST(ShiftCopyTime, PairsReachTheScreenInOrder) {
     const surface ground = pc_test::patterned_picture(22);
     constexpr int width = 10, height = 7, sx = 4, sy = 60, dx = 30, dy = 123;
     const auto recorder = pc_test::record_steps(
-        machine::cost::shift_copy_line + width * machine::cost::shift_copy_line_column,
+        machine::i8088_costs.shift_copy_line + width * machine::i8088_costs.shift_copy_line_column,
         [&](pc_test::StoreRecorder& r) {
             std::copy_n(ground.begin(), machine::display_bytes, machine::display_memory());
             r.arm();

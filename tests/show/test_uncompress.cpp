@@ -121,18 +121,19 @@ TEST_F(Uncompress, SecondWorkedExampleCrossesIntoTheNextColumn) {
 }
 
 TEST_F(Uncompress, ChargesTheCallEachOperationAndEachByteWritten) {
-    using namespace machine::cost;
+    const machine::CostTable& cost = pc->costs();
     auto spent_on = [&](const std::vector<uint8_t>& stream) {
         uint64_t cycles = pc->clock().cycles();
         uint64_t ticks = pc->clock().ticks();
         decode(stream);
-        return pc->clock().cycles() - cycles - (pc->clock().ticks() - ticks) * bios_tick;
+        return pc->clock().cycles() - cycles -
+               (pc->clock().ticks() - ticks) * cost.bios_tick.cycles;
     };
     EXPECT_EQ(spent_on({0xC3, 0x11, 0x22, 0x33, 0x81, 0x05, 0xFF, 0x40, 0x02, 0xAA, 0x55, 0x00}),
-              uncompress_call + 4 * uncompress_op + 10 * uncompress_byte);
+              (cost.uncompress_call + 4 * cost.uncompress_op + 10 * cost.uncompress_byte).cycles);
     // Dropped bytes take no time: only the 16,000 that fit are charged.
     EXPECT_EQ(spent_on({0xA1, 0x81, 0x3E, 0x00}),
-              uncompress_call + uncompress_op + 16'000 * uncompress_byte);
+              (cost.uncompress_call + cost.uncompress_op + 16'000 * cost.uncompress_byte).cycles);
 }
 
 TEST_F(Uncompress, FirstByteAloneDecidesAnEmptyDecode) {

@@ -86,10 +86,12 @@ std::string parse_record(Options& options, const std::string& name, std::string_
 std::string parse_speed(Options& options, const std::string& name, std::string_view value) {
     if (value == "xt") {
         options.cpu_hz = machine::xt_cpu_hz;
+        options.cpu = machine::Cpu::i8088;
         return {};
     }
     if (value == "at") {
         options.cpu_hz = machine::at_cpu_hz;
+        options.cpu = machine::Cpu::i80286;
         return {};
     }
     std::optional<double> factor = real_number(value);
@@ -100,6 +102,7 @@ std::string parse_speed(Options& options, const std::string& name, std::string_v
         return name + ": " + in_quotes(value) + " is outside 0.01 to 1000 times the XT";
     }
     options.cpu_hz = *factor * machine::xt_cpu_hz;
+    options.cpu = machine::Cpu::i8088;
     return {};
 }
 

@@ -22,6 +22,7 @@ struct Options {
     bool force = false;                             // -y: a recording may replace its own kind
     bool raw = false;
     double cpu_hz = machine::xt_cpu_hz;
+    machine::Cpu cpu = machine::Cpu::i8088;
     Monitor monitor = Monitor::colour;
     int scale = 0; // 0: fit the desktop
     bool fullscreen = false;

@@ -364,6 +364,7 @@ int StartUp::start() {
     }
     machine::Config config;
     config.cpu_hz = options.cpu_hz;
+    config.cpu = options.cpu;
     config.adapter = options.adapter;
     config.heap_bytes = options.heap_bytes;
     config.directory = directory;
