@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM at every moment of the show, played with nothing to watch, in a
 // terminal while recording frames, and in a window while recording a GIF or a video: a
 // prompt exit with 130 or 143, the terminal as it was, and a recording either whole under
-// its name or not there, with no temporary left beside it.
+// its name, with every frame shown up to the signal, or not there, with no temporary left
+// beside it.
 #include "harness/process.h"
 #include "harness/recording.h"
 #include "harness/screen.h"
@@ -124,6 +125,39 @@ testing::AssertionResult screen_given_back(const std::string& written) {
     return testing::AssertionSuccess();
 }
 
+// A recording completed after a stop keeps every frame shown up to it, known from the -v
+// lines: a frame directory lists exactly those frames, a GIF lasts at least until the last.
+testing::AssertionResult kept_up_to_the_stop(const fs::path& recording,
+                                             const std::vector<Listed>& said) {
+    if (said.empty()) {
+        return testing::AssertionFailure() << "no frame said";
+    }
+    if (recording.extension() == ".gif") {
+        int images = 0;
+        long hundredths = 0;
+        testing::AssertionResult whole = whole_gif(recording, &images, &hundredths);
+        if (!whole) {
+            return whole;
+        }
+        // A frame is placed on the nearest slot of 2 hundredths.
+        if (hundredths / 100.0 < said.back().seconds - 0.01 - 1e-9) {
+            return testing::AssertionFailure()
+                   << recording << " lasts " << hundredths / 100.0 << " s in " << images
+                   << " images, but a frame was shown at " << said.back().seconds << " s";
+        }
+        return testing::AssertionSuccess();
+    }
+    testing::AssertionResult whole = whole_frame_directory(recording);
+    if (!whole) {
+        return whole;
+    }
+    if (std::vector<Listed> listed = read_index(recording); listed != said) {
+        return testing::AssertionFailure() << recording << " lists " << listed.size() << " frames, "
+                                           << said.size() << " were shown";
+    }
+    return testing::AssertionSuccess();
+}
+
 class QuitAtEveryPhase : public testing::TestWithParam<Case> {};
 
 TEST_P(QuitAtEveryPhase, EndsCleanly) {
@@ -226,10 +260,8 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
         return;
     }
     ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
-    if (c.record == "frames") {
-        // Every frame shown was recorded, the last where the signal found the show.
-        ASSERT_TRUE(whole_frame_directory(recording));
-        EXPECT_EQ(read_index(recording), said);
+    if (!c.record.ends_with(".mp4")) {
+        EXPECT_TRUE(kept_up_to_the_stop(recording, said));
     }
 }
 
@@ -238,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(Phases, QuitAtEveryPhase, testing::ValuesIn(cases()), c
 } // namespace
 
 // An impatient user presses Ctrl-C twice in a row; the second comes while the first is
-// still being answered (the display closing, the recording being completed).
+// still being answered (the display closing, the recording being completed), and is only
+// counted.
 class CtrlCTwice : public testing::TestWithParam<std::string> {};
 
 TEST_P(CtrlCTwice, StillEndsCleanly) {
@@ -268,7 +301,13 @@ TEST_P(CtrlCTwice, StillEndsCleanly) {
     EXPECT_TRUE(same_settings(ended.before, ended.after));
     EXPECT_TRUE(screen_given_back(ended.out));
     EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
-    EXPECT_TRUE(whole_or_nothing(scratch / GetParam()));
+    fs::path recording = scratch / GetParam();
+    EXPECT_TRUE(whole_or_nothing(recording));
+    if (!GetParam().ends_with(".mp4")) {
+        // The second only cuts completing it short: nothing shown is lost.
+        ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
+        EXPECT_TRUE(kept_up_to_the_stop(recording, frames_said(ended.err)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, CtrlCTwice, testing::Values("frames", "show.gif", "show.mp4"),
