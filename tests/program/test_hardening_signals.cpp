@@ -316,6 +316,88 @@ INSTANTIATE_TEST_SUITE_P(Recordings, CtrlCTwice, testing::Values("frames", "show
                                                            : info.param.substr(5);
                          });
 
+// The user's own ways out, Esc and Q in the terminal and in the window: the show ends at
+// once with status 0 and the recording keeps every frame shown up to the key.
+struct Key {
+    const char* name;
+    Where where;
+    const char* typed; // at the terminal, or the key's name for the window
+    const char* record;
+};
+
+void PrintTo(const Key& key, std::ostream* out) {
+    *out << key.name;
+}
+
+class UserQuit : public testing::TestWithParam<Key> {};
+
+TEST_P(UserQuit, EndsTheShowAtOnceAndKeepsTheRecording) {
+    const Key& key = GetParam();
+    Scratch scratch("key");
+    std::optional<Screen> screen;
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string(), "--record", key.record,
+                   "-v"};
+    launch.timeout_seconds = 2 * patience;
+    if (key.where == Where::window) {
+        if (on_path("xdotool").empty()) {
+            GTEST_SKIP() << "no xdotool to press a key in the window";
+        }
+        screen.emplace();
+        if (screen->display().empty()) {
+            GTEST_SKIP() << "no Xvfb to open a window on";
+        }
+        launch.args.insert(launch.args.end(), {"--display", "window"});
+        launch.set = screen->environment();
+    } else {
+        launch.args.insert(launch.args.end(), {"--display", "terminal"});
+        launch.terminal = true;
+        launch.set = {{"TERM", "xterm-256color"},
+                      {"LANG", "C.UTF-8"},
+                      {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    }
+    Process process(launch);
+    // During the title band, an effect under way.
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 4.0); }, patience))
+        << "the show never reached its title: " << process.errors_so_far();
+    std::vector<Listed> seen = frames_said(process.errors_so_far());
+    Clock::time_point pressed = Clock::now();
+    if (key.where == Where::window) {
+        Launch press = command({"xdotool", "search", "--sync", "--name", "mode6", "windowfocus",
+                                "--sync", "key", key.typed});
+        press.set = {{"DISPLAY", screen->display()}};
+        Ended pressing = run(press);
+        ASSERT_TRUE(exited_with(pressing, 0)) << pressing.err;
+    } else {
+        process.type(key.typed);
+    }
+    Ended ended = process.finish();
+    double answered = since(pressed);
+    EXPECT_TRUE(exited_with(ended, 0));
+    EXPECT_LT(answered, 2.0 * work_scale) << "slow to answer the key";
+    std::vector<Listed> said = frames_said(ended.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_LE(said.back().seconds, seen.back().seconds + 1.0) << "the show went on";
+    if (key.where == Where::terminal) {
+        EXPECT_TRUE(same_settings(ended.before, ended.after));
+        EXPECT_TRUE(screen_given_back(ended.out));
+    }
+    EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
+    fs::path recording = scratch / key.record;
+    ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
+    EXPECT_TRUE(kept_up_to_the_stop(recording, said));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UserQuit,
+                         testing::Values(Key{"TerminalEsc", Where::terminal, "\x1b", "show.gif"},
+                                         Key{"TerminalQ", Where::terminal, "q", "frames"},
+                                         Key{"WindowEsc", Where::window, "Escape", "frames"},
+                                         Key{"WindowQ", Where::window, "q", "show.gif"}),
+                         [](const testing::TestParamInfo<Key>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The terminal closed under a recording (SIGHUP): the recording is completed, not left as a
 // temporary, in a window and in the terminal itself.
 class HangUp : public testing::TestWithParam<Where> {};
