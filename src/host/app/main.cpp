@@ -24,5 +24,7 @@ int main(int argc, char** argv) {
     // Before any thread is started, so that every one holds the quit signals.
     host::catch_quit_signals();
     host::ignore_broken_pipes();
-    return host::StartUp(std::vector<std::string>(argv, argv + argc), streams).run();
+    int status = host::StartUp(std::vector<std::string>(argv, argv + argc), streams).run();
+    host::end_quit_signals();
+    return status;
 }

@@ -1,4 +1,4 @@
-// The host's signals: a thread that waits for the quit signals, the handlers the terminal
+// The host's signals: a thread that reads the quit signals, the handlers the terminal
 // display needs, SIGPIPE kept off writes, and a child's defaults. Every sigaction and signal
 // mask of the program is here.
 #include "signals.h"
@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <system_error>
 #include <thread>
 #include <time.h>
@@ -108,13 +111,26 @@ sigset_t quit_set() {
     return set;
 }
 
-// The quit signals' own thread: a signal taken by sigwait interrupts no other thread and
-// needs no handler to come at the right moment.
-void wait_for_quit_signals(sigset_t set) {
+// The quit signals' own thread: a signal read from a descriptor interrupts no other thread
+// and needs no handler to come at the right moment. `wake` ends it.
+int quit_fd = -1;
+int wake_fd = -1;
+// Never destroyed: a process that exits without end_quit_signals must not end in
+// std::terminate for a thread still running.
+std::thread* quit_waiter = nullptr;
+
+void wait_for_quit_signals(int signals, int wake) {
+    std::array<pollfd, 2> ready{pollfd{signals, POLLIN, 0}, pollfd{wake, POLLIN, 0}};
     for (;;) {
-        int number = 0;
-        if (sigwait(&set, &number) == 0) {
-            take_quit_signal(number);
+        if (::poll(ready.data(), ready.size(), -1) < 0) {
+            continue; // EINTR: nothing comes through to this thread, but all the same
+        }
+        if (ready[1].revents != 0) {
+            return;
+        }
+        signalfd_siginfo taken{};
+        if (::read(signals, &taken, sizeof taken) == sizeof taken) {
+            take_quit_signal(static_cast<int>(taken.ssi_signo));
         }
     }
 }
@@ -234,17 +250,37 @@ void catch_quit_signals() {
     }
     // Held on this thread and so on every thread it starts; the waiting thread holds every
     // other signal too, so that a stop or a resize never lands on it.
-    sigset_t quits = quit_set(), before{}, all{};
+    sigset_t quits = quit_set(), before{}, all{}, held{};
     pthread_sigmask(SIG_BLOCK, &quits, &before);
+    quit_fd = ::signalfd(-1, &quits, SFD_CLOEXEC);
+    wake_fd = ::eventfd(0, EFD_CLOEXEC);
     sigfillset(&all);
-    sigset_t held{};
     pthread_sigmask(SIG_BLOCK, &all, &held);
     try {
-        std::thread(wait_for_quit_signals, quits).detach();
+        if (quit_fd < 0 || wake_fd < 0) {
+            throw std::system_error(errno, std::generic_category());
+        }
+        quit_waiter = new std::thread(wait_for_quit_signals, quit_fd, wake_fd);
         pthread_sigmask(SIG_SETMASK, &held, nullptr);
     } catch (const std::system_error&) {
         // No thread to spare: the handler takes them on whichever thread they land.
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+}
+
+void end_quit_signals() {
+    if (quit_waiter != nullptr) {
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t woke = ::write(wake_fd, &one, sizeof one);
+        quit_waiter->join();
+        delete quit_waiter;
+        quit_waiter = nullptr;
+    }
+    for (int* fd : {&quit_fd, &wake_fd}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
 }
 

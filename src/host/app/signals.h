@@ -14,13 +14,17 @@ namespace host {
 //
 // From now on SIGINT, SIGTERM and SIGHUP (the terminal closed under a recording) are a
 // request to quit with 128 + the first one's number. First in main, before any thread is
-// started: a thread of their own takes them, so that no other thread is ever interrupted by
+// started: a thread of their own reads them, so that no other thread is ever interrupted by
 // them. One that comes while the start-up makes its recording and display waits for the
 // machine and ends the show at its start, instead of killing mode6 with a recording or the
 // terminal half set up. The second is counted only: a recording being completed looks at
 // quit_signal_count() to cut its work short. The third ends the process at once (the terminal
 // given back first), for a program that no longer answers.
 void catch_quit_signals();
+
+// Before the process exits: the quit signals' thread ends, and one that comes later is held
+// until the exit.
+void end_quit_signals();
 
 // Passes the request to `machine` from now on, one made before included.
 void send_quit_signals_to(machine::Machine& machine);
