@@ -16,9 +16,13 @@
 
 namespace harness {
 
-// Walks a GIF from its header to its trailer; the number of images, or a failure saying
-// where the walk broke off.
-inline testing::AssertionResult whole_gif(const fs::path& path, int* images = nullptr) {
+// Walks a GIF from its header to its trailer; the number of images and the sum of their
+// delays in hundredths of a second, or a failure saying where the walk broke off.
+inline testing::AssertionResult whole_gif(const fs::path& path, int* images = nullptr,
+                                          long* hundredths = nullptr) {
+    if (hundredths != nullptr) {
+        *hundredths = 0;
+    }
     std::string gif = slurp(path);
     std::size_t at = 0;
     auto fail = [&](const char* what) {
@@ -51,6 +55,11 @@ inline testing::AssertionResult whole_gif(const fs::path& path, int* images = nu
             break;
         }
         if (kind == 0x21) {
+            // A graphics control extension: label F9, 4 bytes, the delay in bytes 2 and 3.
+            if (hundredths != nullptr && at + 8 <= gif.size() && byte(at + 1) == 0xF9 &&
+                byte(at + 2) == 4) {
+                *hundredths += byte(at + 4) | byte(at + 5) << 8;
+            }
             at += 2;
             if (!sub_blocks()) {
                 return fail("an extension cut short");

@@ -10,7 +10,6 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
-#include <thread>
 
 namespace {
 
@@ -88,15 +87,16 @@ TEST(SilentDisplayServer, AStartUpStuckOnItEndsWhenAskedAgain) {
     Process process(launch);
     ASSERT_TRUE(process.wait_until([&] { return !partials_in(scratch.path()).empty(); }))
         << "the start-up never began";
-    process.signal(SIGTERM);
-    // A second request within two seconds of the first being taken is the same one; later,
-    // it is insisting. The grace is the program's own, counted on the wall clock from when
-    // its handler ran, so the wait starts once the first is no longer pending.
-    ASSERT_TRUE(process.wait_until([&] {
+    // The second request is the first again, the third insists. Each is sent once the one
+    // before was taken, so that none merges with another while pending.
+    auto taken = [&] {
         return !process.has_signal_in("ShdPnd", SIGTERM) &&
                !process.has_signal_in("SigPnd", SIGTERM);
-    })) << "the first SIGTERM was never taken";
-    std::this_thread::sleep_for(std::chrono::milliseconds(2'500));
+    };
+    for (int request = 0; request < 2; ++request) {
+        process.signal(SIGTERM);
+        ASSERT_TRUE(process.wait_until(taken)) << "SIGTERM " << request + 1 << " was never taken";
+    }
     if (process.exited()) {
         GTEST_SKIP() << "the window's start-up did not wait on the server";
     }

@@ -1,7 +1,8 @@
 // SIGINT and SIGTERM at every moment of the show, played with nothing to watch, in a
 // terminal while recording frames, and in a window while recording a GIF or a video: a
 // prompt exit with 130 or 143, the terminal as it was, and a recording either whole under
-// its name or not there, with no temporary left beside it.
+// its name, with every frame shown up to the signal, or not there, with no temporary left
+// beside it.
 #include "harness/process.h"
 #include "harness/recording.h"
 #include "harness/screen.h"
@@ -124,6 +125,39 @@ testing::AssertionResult screen_given_back(const std::string& written) {
     return testing::AssertionSuccess();
 }
 
+// A recording completed after a stop keeps every frame shown up to it, known from the -v
+// lines: a frame directory lists exactly those frames, a GIF lasts at least until the last.
+testing::AssertionResult kept_up_to_the_stop(const fs::path& recording,
+                                             const std::vector<Listed>& said) {
+    if (said.empty()) {
+        return testing::AssertionFailure() << "no frame said";
+    }
+    if (recording.extension() == ".gif") {
+        int images = 0;
+        long hundredths = 0;
+        testing::AssertionResult whole = whole_gif(recording, &images, &hundredths);
+        if (!whole) {
+            return whole;
+        }
+        // A frame is placed on the nearest slot of 2 hundredths.
+        if (hundredths / 100.0 < said.back().seconds - 0.01 - 1e-9) {
+            return testing::AssertionFailure()
+                   << recording << " lasts " << hundredths / 100.0 << " s in " << images
+                   << " images, but a frame was shown at " << said.back().seconds << " s";
+        }
+        return testing::AssertionSuccess();
+    }
+    testing::AssertionResult whole = whole_frame_directory(recording);
+    if (!whole) {
+        return whole;
+    }
+    if (std::vector<Listed> listed = read_index(recording); listed != said) {
+        return testing::AssertionFailure() << recording << " lists " << listed.size() << " frames, "
+                                           << said.size() << " were shown";
+    }
+    return testing::AssertionSuccess();
+}
+
 class QuitAtEveryPhase : public testing::TestWithParam<Case> {};
 
 TEST_P(QuitAtEveryPhase, EndsCleanly) {
@@ -226,10 +260,8 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
         return;
     }
     ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
-    if (c.record == "frames") {
-        // Every frame shown was recorded, the last where the signal found the show.
-        ASSERT_TRUE(whole_frame_directory(recording));
-        EXPECT_EQ(read_index(recording), said);
+    if (!c.record.ends_with(".mp4")) {
+        EXPECT_TRUE(kept_up_to_the_stop(recording, said));
     }
 }
 
@@ -238,7 +270,8 @@ INSTANTIATE_TEST_SUITE_P(Phases, QuitAtEveryPhase, testing::ValuesIn(cases()), c
 } // namespace
 
 // An impatient user presses Ctrl-C twice in a row; the second comes while the first is
-// still being answered (the display closing, the recording being completed).
+// still being answered (the display closing, the recording being completed), and is only
+// counted.
 class CtrlCTwice : public testing::TestWithParam<std::string> {};
 
 TEST_P(CtrlCTwice, StillEndsCleanly) {
@@ -268,13 +301,101 @@ TEST_P(CtrlCTwice, StillEndsCleanly) {
     EXPECT_TRUE(same_settings(ended.before, ended.after));
     EXPECT_TRUE(screen_given_back(ended.out));
     EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
-    EXPECT_TRUE(whole_or_nothing(scratch / GetParam()));
+    fs::path recording = scratch / GetParam();
+    EXPECT_TRUE(whole_or_nothing(recording));
+    if (!GetParam().ends_with(".mp4")) {
+        // The second only cuts completing it short: nothing shown is lost.
+        ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
+        EXPECT_TRUE(kept_up_to_the_stop(recording, frames_said(ended.err)));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Recordings, CtrlCTwice, testing::Values("frames", "show.gif", "show.mp4"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              return info.param == "frames" ? std::string("Frames")
                                                            : info.param.substr(5);
+                         });
+
+// The user's own ways out, Esc and Q in the terminal and in the window: the show ends at
+// once with status 0 and the recording keeps every frame shown up to the key.
+struct Key {
+    const char* name;
+    Where where;
+    const char* typed; // at the terminal, or the key's name for the window
+    const char* record;
+};
+
+void PrintTo(const Key& key, std::ostream* out) {
+    *out << key.name;
+}
+
+class UserQuit : public testing::TestWithParam<Key> {};
+
+TEST_P(UserQuit, EndsTheShowAtOnceAndKeepsTheRecording) {
+    const Key& key = GetParam();
+    Scratch scratch("key");
+    std::optional<Screen> screen;
+    Launch launch;
+    launch.cwd = scratch.path();
+    launch.args = {"-C", (fs::path(MODE6_SOURCE_DIR) / "art").string(), "--record", key.record,
+                   "-v"};
+    launch.timeout_seconds = 2 * patience;
+    if (key.where == Where::window) {
+        if (on_path("xdotool").empty()) {
+            GTEST_SKIP() << "no xdotool to press a key in the window";
+        }
+        screen.emplace();
+        if (screen->display().empty()) {
+            GTEST_SKIP() << "no Xvfb to open a window on";
+        }
+        launch.args.insert(launch.args.end(), {"--display", "window"});
+        launch.set = screen->environment();
+    } else {
+        launch.args.insert(launch.args.end(), {"--display", "terminal"});
+        launch.terminal = true;
+        launch.set = {{"TERM", "xterm-256color"},
+                      {"LANG", "C.UTF-8"},
+                      {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    }
+    Process process(launch);
+    // During the title band, an effect under way.
+    ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 4.0); }, patience))
+        << "the show never reached its title: " << process.errors_so_far();
+    std::vector<Listed> seen = frames_said(process.errors_so_far());
+    Clock::time_point pressed = Clock::now();
+    if (key.where == Where::window) {
+        Launch press = command({"xdotool", "search", "--sync", "--name", "mode6", "windowfocus",
+                                "--sync", "key", key.typed});
+        press.set = {{"DISPLAY", screen->display()}};
+        Ended pressing = run(press);
+        ASSERT_TRUE(exited_with(pressing, 0)) << pressing.err;
+    } else {
+        process.type(key.typed);
+    }
+    Ended ended = process.finish();
+    double answered = since(pressed);
+    EXPECT_TRUE(exited_with(ended, 0));
+    EXPECT_LT(answered, 2.0 * work_scale) << "slow to answer the key";
+    std::vector<Listed> said = frames_said(ended.err);
+    ASSERT_FALSE(said.empty());
+    EXPECT_LE(said.back().seconds, seen.back().seconds + 1.0) << "the show went on";
+    if (key.where == Where::terminal) {
+        EXPECT_TRUE(same_settings(ended.before, ended.after));
+        EXPECT_TRUE(screen_given_back(ended.out));
+    }
+    EXPECT_EQ(partials_in(scratch.path()), std::vector<std::string>{});
+    fs::path recording = scratch / key.record;
+    ASSERT_TRUE(fs::exists(recording)) << "what was shown was not kept";
+    EXPECT_TRUE(kept_up_to_the_stop(recording, said));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, UserQuit,
+                         testing::Values(Key{"TerminalEsc", Where::terminal, "\x1b", "show.gif"},
+                                         Key{"TerminalQ", Where::terminal, "q", "frames"},
+                                         Key{"WindowEsc", Where::window, "Escape", "frames"},
+                                         Key{"WindowQ", Where::window, "q", "show.gif"}),
+                         [](const testing::TestParamInfo<Key>& info) {
+                             return std::string(info.param.name);
                          });
 
 // The terminal closed under a recording (SIGHUP): the recording is completed, not left as a

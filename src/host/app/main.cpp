@@ -4,7 +4,6 @@
 #include "signals.h"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,9 +21,10 @@ int main(int argc, char** argv) {
             }
         }
     }
+    // Before any thread is started, so that every one holds the quit signals.
     host::catch_quit_signals();
-    // A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a
-    // silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-    return host::StartUp(std::vector<std::string>(argv, argv + argc), streams).run();
+    host::ignore_broken_pipes();
+    int status = host::StartUp(std::vector<std::string>(argv, argv + argc), streams).run();
+    host::end_quit_signals();
+    return status;
 }

@@ -1,29 +1,85 @@
-// SIGINT, SIGTERM and SIGHUP as a quit request to the running machine; Ctrl-Z kept on the
-// display's thread.
+// Every signal the host handles, in one place: the quit signals as a request to the running
+// machine, SIGPIPE, the terminal display's safety net and job control, and a child's defaults.
 #pragma once
 
 #include "machine/machine.h"
 
+#include <cstddef>
 #include <signal.h>
+#include <sys/types.h>
 
 namespace host {
 
+// The quit signals.
+//
 // From now on SIGINT, SIGTERM and SIGHUP (the terminal closed under a recording) are a
-// request to quit with 128 + the signal's number. First in main: one that comes while the
-// start-up makes its recording and display waits for the machine and ends the show at its
-// start, instead of killing mode6 with a recording or the terminal half set up. A second
-// signal within two seconds of the first is the same request; a later one ends the process
-// at once, for a program that no longer answers (a start-up stuck on a display server).
+// request to quit with 128 + the first one's number. First in main, before any thread is
+// started: a thread of their own reads them, so that no other thread is ever interrupted by
+// them. One that comes while the start-up makes its recording and display waits for the
+// machine and ends the show at its start, instead of killing mode6 with a recording or the
+// terminal half set up. The second is counted only: a recording being completed looks at
+// quit_signal_count() to cut its work short. The third ends the process at once (the terminal
+// given back first), for a program that no longer answers.
 void catch_quit_signals();
+
+// Before the process exits: the quit signals' thread ends, and one that comes later is held
+// until the exit.
+void end_quit_signals();
 
 // Passes the request to `machine` from now on, one made before included.
 void send_quit_signals_to(machine::Machine& machine);
 
-// Puts the signals back as they were; the machine is no longer asked.
+// The machine is no longer asked.
 void release_quit_signals();
 
 // The status a caught signal asks for (130, 143, 129), or -1 when none came.
 int quit_signal_status();
+
+// The quit signals caught so far.
+int quit_signal_count();
+
+// SIGPIPE.
+//
+// A reader that went away (a closed pipe, ffmpeg ended) is an error to report, not a silent
+// death: from now on a write to it fails with EPIPE.
+void ignore_broken_pipes();
+
+// Ends the process as an unhandled SIGPIPE would, as the coreutils end when their reader has
+// gone. Returns only when the calling thread holds SIGPIPE back.
+void end_as_broken_pipe();
+
+// write(2) that never raises SIGPIPE, whatever the rest of the program does with it: a
+// reader that went away is EPIPE only.
+ssize_t write_without_sigpipe(int fd, const void* data, std::size_t size);
+
+// A child between fork and exec (only calls that are safe there): every signal back to its
+// default and none held, as a program started from a shell expects.
+void default_signals_in_child();
+
+// The terminal display.
+//
+// What the terminal display gives the signals while it has the terminal. Each runs inside a
+// signal handler, so it may only do what is safe there (write, tcsetattr, atomics).
+struct TerminalHooks {
+    void (*restore)();    // gives the terminal back for good: a fatal signal, a forced quit
+    void (*give_back)();  // before the process stops
+    void (*take_again)(); // after it goes on
+    void (*resized)();    // the window changed size
+};
+
+// From now on the fatal signals (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT) give the
+// terminal back before they end the process, a resize is told, and a stop (SIGTSTP sent by
+// the terminal or another program) gives the terminal back while the process is stopped and
+// takes it again when it goes on.
+void catch_terminal_signals(const TerminalHooks& hooks);
+
+// The signals as they were before catch_terminal_signals.
+void release_terminal_signals();
+
+// Ctrl-Z read as a key while the display has the keyboard: gives the terminal back while the
+// show still holds it, before the shell knows of the stop and writes its prompt, then stops
+// the whole job as the terminal would have stopped it, and takes the terminal again after.
+void suspend_job();
 
 // Ctrl-Z (SIGTSTP) belongs to the thread that runs the display, which gives the terminal back
 // between two of its writes. While one of these lives, the calling thread holds SIGTSTP back;

@@ -12,7 +12,6 @@
 #include "standard_output.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -226,8 +225,7 @@ int run_show(machine::Machine& machine, const std::function<int()>& program, hos
 int told(host::StandardOutput& out, const host::Streams& streams, std::string_view text) {
     int error = out.write(text);
     if (error == EPIPE) {
-        std::signal(SIGPIPE, SIG_DFL);
-        std::raise(SIGPIPE);
+        host::end_as_broken_pipe();
     }
     if (error != 0) {
         say(streams.err, std::string("standard output: ") + std::strerror(error));

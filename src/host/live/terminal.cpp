@@ -2,8 +2,8 @@
 // own graphics (kitty, sixel, iTerm) where it has them, block and braille symbols otherwise.
 //
 // The terminal is given back on every way out: close() on the ordinary ones, and for a
-// program that dies without reaching it, an atexit hook and handlers for the fatal signals
-// that write the same restoring bytes (write() and tcsetattr() are safe in a handler).
+// program that dies without reaching it, an atexit hook and, through the signals' room, the
+// same restoring bytes on a fatal signal (write() and tcsetattr() are safe in a handler).
 #include "display.h"
 #include "host/app/signals.h"
 #include "host/image/scale.h"
@@ -16,7 +16,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,14 +57,6 @@ struct termios saved_input {};
 struct termios raw_input {};
 std::atomic<bool> resized{false};
 
-// A hang-up is the start-up's: it ends the show like SIGTERM, and close() gives back what is
-// left of the terminal.
-constexpr std::array fatal_signals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-std::array<struct sigaction, fatal_signals.size()> previous_fatal{};
-struct sigaction previous_winch {};
-struct sigaction previous_stop {};
-struct sigaction previous_continue {};
-
 void write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         ssize_t wrote = ::write(fd, data, size);
@@ -90,37 +81,8 @@ void restore_terminal() {
     }
 }
 
-void on_fatal_signal(int number) {
-    restore_terminal();
-    ::signal(number, SIG_DFL);
-    ::raise(number);
-}
-
-void on_resize(int) {
+void on_resize() {
     resized.store(true);
-}
-
-void on_stop(int);
-
-void catch_stop() {
-    struct sigaction stop {};
-    stop.sa_handler = on_stop;
-    // Giving the terminal back may come after the shell took it: that must not stop the show
-    // with SIGTTOU inside the handler, or it would stop a second time once resumed.
-    sigemptyset(&stop.sa_mask);
-    sigaddset(&stop.sa_mask, SIGTTOU);
-    sigaddset(&stop.sa_mask, SIGTTIN);
-    stop.sa_flags = SA_RESTART;
-    ::sigaction(SIGTSTP, &stop, nullptr);
-}
-
-// Counts the times the process was told to go on, so that a stop can tell whether the shell
-// resumed its job before the show had stopped.
-std::atomic<uint32_t> continued{0};
-static_assert(std::atomic<uint32_t>::is_always_lock_free);
-
-void on_continue(int) {
-    continued.fetch_add(1);
 }
 
 bool same_settings(const struct termios& a, const struct termios& b) {
@@ -141,121 +103,39 @@ void give_back_input() {
     }
 }
 
-// What a stop gave back, to be taken again when the show goes on.
-struct GivenBack {
-    bool screen = false;
-    bool input = false;
-};
+// What a stop gave back, to be taken again when the show goes on. Stops do not overlap: only
+// the display's thread takes them, one at a time.
+std::atomic<bool> gave_screen{false};
+std::atomic<bool> gave_input{false};
 
-GivenBack give_back() {
-    GivenBack given{terminal_taken.load(), input_changed.load()};
+// Before a stop: the shell gets its terminal back while the show is stopped.
+void give_back() {
+    gave_screen.store(terminal_taken.load());
+    gave_input.store(input_changed.load());
     // The settings first: once the screen is back the user may already type `fg`.
     give_back_input();
     if (terminal_taken.exchange(false)) {
         write_all(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
     }
-    return given;
 }
 
-// Stops this process, or its whole job with `job`, unless the shell resumed the job after
-// `continues` was read: a stop after that would never be seen by a parent that waits only for
-// an exit (`sh -c`), and the job would hang. SIGTSTP is held back on this thread. The stop is
-// made pending, then let through: a SIGCONT that comes before it is let through discards it,
-// one that came earlier is counted. In an orphaned process group the kernel discards the
-// stop and the show simply goes on.
-void stop_unless_resumed(uint32_t continues, bool job) {
-    ::signal(SIGTSTP, SIG_DFL);
-    if (job) {
-        ::kill(0, SIGTSTP);
-    } else {
-        ::raise(SIGTSTP);
-    }
-    if (continued.load() != continues) {
-        ::signal(SIGTSTP, SIG_IGN); // discards the pending stop
-    } else {
-        sigset_t stop_only;
-        sigemptyset(&stop_only);
-        sigaddset(&stop_only, SIGTSTP);
-        ::sigprocmask(SIG_UNBLOCK, &stop_only, nullptr);
-        ::sigprocmask(SIG_BLOCK, &stop_only, nullptr);
-    }
-    catch_stop();
-}
-
-// After SIGCONT. Taking the terminal from the background (`bg`) stops the job with SIGTTOU as
-// for any program that sets the terminal, until `fg`.
-void take_again(GivenBack given) {
-    sigset_t tty_signals;
-    sigemptyset(&tty_signals);
-    sigaddset(&tty_signals, SIGTTOU);
-    sigaddset(&tty_signals, SIGTTIN);
-    ::sigprocmask(SIG_UNBLOCK, &tty_signals, nullptr);
-    if (given.input) {
+// After the stop: the terminal taken again, drawn afresh.
+void take_again() {
+    if (gave_input.exchange(false)) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &raw_input);
         input_changed.store(true);
     }
-    if (given.screen) {
+    if (gave_screen.exchange(false)) {
         write_all(STDOUT_FILENO, take_sequence.data(), take_sequence.size());
         terminal_taken.store(true);
         resized.store(true);
     }
 }
 
-// A stop sent by the terminal (when the show does not read its keys) or by another program:
-// the shell gets its terminal back while the show is stopped, and the show takes it again,
-// drawn afresh, when it goes on. The rest of the job is stopped already; the show stops
-// itself alone.
-void on_stop(int) {
-    int saved_errno = errno;
-    uint32_t continues = continued.load();
-    GivenBack given = give_back();
-    stop_unless_resumed(continues, false);
-    take_again(given);
-    errno = saved_errno;
-}
-
-// Ctrl-Z read as a key while the show has the keyboard: the terminal is given back while the
-// show still holds it, before the shell knows of the stop and writes its prompt, then the whole
-// job stops as the terminal would have stopped it.
-void suspend_job() {
-    HoldStops held;
-    uint32_t continues = continued.load();
-    GivenBack given = give_back();
-    stop_unless_resumed(continues, true);
-    take_again(given);
-}
-
 void install_safety_net() {
     static bool at_exit = [] { return std::atexit(restore_terminal) == 0; }();
     (void)at_exit;
-    struct sigaction action {};
-    action.sa_handler = on_fatal_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
-    for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
-        ::sigaction(fatal_signals[i], &action, &previous_fatal[i]);
-    }
-    struct sigaction winch {};
-    winch.sa_handler = on_resize;
-    sigemptyset(&winch.sa_mask);
-    winch.sa_flags = SA_RESTART;
-    ::sigaction(SIGWINCH, &winch, &previous_winch);
-    struct sigaction resume {};
-    resume.sa_handler = on_continue;
-    sigemptyset(&resume.sa_mask);
-    resume.sa_flags = SA_RESTART;
-    ::sigaction(SIGCONT, &resume, &previous_continue);
-    ::sigaction(SIGTSTP, nullptr, &previous_stop);
-    catch_stop();
-}
-
-void remove_safety_net() {
-    for (std::size_t i = 0; i < fatal_signals.size(); ++i) {
-        ::sigaction(fatal_signals[i], &previous_fatal[i], nullptr);
-    }
-    ::sigaction(SIGWINCH, &previous_winch, nullptr);
-    ::sigaction(SIGTSTP, &previous_stop, nullptr);
-    ::sigaction(SIGCONT, &previous_continue, nullptr);
+    catch_terminal_signals(TerminalHooks{restore_terminal, give_back, take_again, on_resize});
 }
 
 // The graphics the terminal has: MODE6_TERMINAL_GRAPHICS (symbols, sixels, kitty, iterm2)
@@ -408,7 +288,7 @@ class Terminal : public Display {
     void close() override {
         if (taken_) {
             restore_terminal();
-            remove_safety_net();
+            release_terminal_signals();
             taken_ = false;
         }
         if (canvas_) {

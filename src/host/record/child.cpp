@@ -1,6 +1,8 @@
 // Starting, waiting for and ending a child program without ever blocking on it for good.
 #include "child.h"
 
+#include "host/app/signals.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -38,14 +40,8 @@ constexpr auto longest_nap = 20ms;
         ::_exit(127);
     }
     ::setpgid(0, 0);
-    // mode6 ignores SIGPIPE and catches the quit signals; the child gets the defaults
-    // (caught ones are reset by exec, ignored ones are not).
-    for (int number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) {
-        ::signal(number, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // mode6 ignores SIGPIPE and holds the quit signals; the child gets the defaults.
+    default_signals_in_child();
     std::array<int, 3> from{in, out, err};
     for (int target = 0; target < 3; ++target) {
         int fd = from[static_cast<std::size_t>(target)];

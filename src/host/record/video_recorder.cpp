@@ -324,29 +324,6 @@ class VideoRecorder : public Recorder {
         }
     }
 
-    // A write that meets a closed pipe raises SIGPIPE on this thread: blocked for the write
-    // and taken back after, it never ends mode6, whatever the rest of the program does.
-    static ssize_t write_no_signal(int fd, std::span<const uint8_t> bytes) {
-        sigset_t pipe_signal, before;
-        sigemptyset(&pipe_signal);
-        sigaddset(&pipe_signal, SIGPIPE);
-        pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
-        sigset_t pending;
-        sigpending(&pending);
-        bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-        ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
-        int error = errno;
-        // Even a write that got some bytes through before the reader went raises it.
-        sigpending(&pending);
-        if (!was_pending && !sigismember(&before, SIGPIPE) && sigismember(&pending, SIGPIPE) == 1) {
-            struct timespec now {};
-            sigtimedwait(&pipe_signal, nullptr, &now);
-        }
-        pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        errno = error;
-        return wrote;
-    }
-
     // Ends the recording at a failure: ffmpeg ended, its file removed.
     void fail(std::string reason) {
         ::close(to_ffmpeg_);
@@ -362,7 +339,7 @@ class VideoRecorder : public Recorder {
             return; // the recording has failed already
         }
         while (!bytes.empty()) {
-            ssize_t wrote = write_no_signal(to_ffmpeg_, bytes);
+            ssize_t wrote = write_without_sigpipe(to_ffmpeg_, bytes.data(), bytes.size());
             if (wrote >= 0) {
                 bytes = bytes.subspan(static_cast<std::size_t>(wrote));
                 continue;
