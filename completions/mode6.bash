@@ -68,7 +68,7 @@ _mode6() {
         ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W '-C --directory --display --record --raw --speed
-        --monitor --scale --fullscreen --no-aspect --loop --adapter --memory -v --verbose
+        --monitor --scale --fullscreen --no-aspect --loop --adapter --memory -v --verbose -q --quiet
         -h --help --version --' -- "$cur")
 }
 

@@ -195,10 +195,11 @@ TEST_F(VideoRecorder, AnFfmpegThatFailsIsReportedAndLeavesNoFile) {
     for (const machine::Frame& frame : frames) {
         publisher.frame(frame);
     }
-    std::string failure = recorder->failure();
+    // The frames go to ffmpeg on a thread of their own: the failure is certain by the finish.
+    std::string failure = recorder->finish();
     EXPECT_NE(failure.find("the disk is on fire"), std::string::npos) << failure;
     EXPECT_NE(failure.find("exit status 3"), std::string::npos) << failure;
-    EXPECT_NE(recorder->finish(), "");
+    EXPECT_EQ(recorder->failure(), failure);
     recorder->abandon();
     EXPECT_EQ(names(), std::vector<std::string>{"bin"});
 }

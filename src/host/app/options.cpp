@@ -162,7 +162,7 @@ const std::array<ValueOption, 8> value_options{{
     {"--memory", 0, parse_memory},
 }};
 
-const std::array<Flag, 7> flags{{
+const std::array<Flag, 8> flags{{
     {"--raw", 0, &Options::raw},
     {"--fullscreen", 0, &Options::fullscreen},
     {"--no-aspect", 0, &Options::no_aspect},
@@ -170,6 +170,7 @@ const std::array<Flag, 7> flags{{
     {"--help", 'h', &Options::help},
     {"--version", 0, &Options::version},
     {"--verbose", 'v', &Options::verbose},
+    {"--quiet", 'q', &Options::quiet},
 }};
 
 std::string lower_case(std::string text) {
@@ -288,7 +289,7 @@ Options (--opt VALUE and --opt=VALUE both work):
   --monitor colour|white|green|amber
                         how the two colours look (default: colour)
   --scale N             window size as N times 640x200 at 4:3, N from 1 to 16
-                        (default: fit the desktop)
+                        (default: fit the desktop); a video's size likewise (default: 2)
   --fullscreen          show the window full screen
   --no-aspect           square pixels (640x200) instead of 4:3, in the window and in
                         recordings
@@ -301,6 +302,8 @@ Options (--opt VALUE and --opt=VALUE both work):
                         changed: "mode6: frame N at SECONDS s, mode M", the frames and
                         times a frame directory's index.tsv lists; while the terminal
                         display has the terminal they are kept until it is given back
+  -q, --quiet           no progress line on the terminal while a video is recorded or
+                        finished
   -h, --help            this text
   --version             the version
 
@@ -308,7 +311,8 @@ Without --display none and without --record, the show plays in real time.
 Recording with --display none renders as fast as it can; every run, live or
 recorded, gives the same frames at the same times.
 Esc or Q in the window or the terminal, or Ctrl-C, ends the show early; a recording
-made so far is completed.
+made so far is completed, with every frame shown; a second Ctrl-C while a video is
+finished cuts it short, keeping what ffmpeg has encoded.
 
 Pictures: k1.cpr and k5.cpr are read from -C DIR, else from the working directory
 if it holds either, else from )";

@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<machine::Machine*> quit_target{nullptr};
 std::atomic<int> quit_status{-1};
+std::atomic<int> quit_count{0};
 struct sigaction previous_int {};
 struct sigaction previous_term {};
 struct sigaction previous_hup {};
@@ -36,6 +37,7 @@ int64_t monotonic_ns() {
 }
 
 void on_quit_signal(int number) {
+    quit_count.fetch_add(1, std::memory_order_relaxed);
     int status = 128 + number;
     int none = -1;
     if (!quit_status.compare_exchange_strong(none, status, std::memory_order_relaxed)) {
@@ -87,6 +89,10 @@ void release_quit_signals() {
 
 int quit_signal_status() {
     return quit_status.load(std::memory_order_relaxed);
+}
+
+int quit_signal_count() {
+    return quit_count.load(std::memory_order_relaxed);
 }
 
 HoldStops::HoldStops() {

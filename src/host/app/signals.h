@@ -25,6 +25,9 @@ void release_quit_signals();
 // The status a caught signal asks for (130, 143, 129), or -1 when none came.
 int quit_signal_status();
 
+// How many quit signals have been caught so far.
+int quit_signal_count();
+
 // Ctrl-Z (SIGTSTP) belongs to the thread that runs the display, which gives the terminal back
 // between two of its writes. While one of these lives, the calling thread holds SIGTSTP back;
 // a thread started meanwhile keeps it held for good.
