@@ -106,33 +106,50 @@ echo "## Recording the whole show beside its length ($show s)"
 echo
 echo "| recording | wall (median of $runs) | CPU | peak RSS | share of the show | bar |"
 echo "|---|---|---|---|---|---|"
-for target in frames show.gif show.mp4; do
-  if [ "$target" = show.mp4 ] && ! command -v ffmpeg >/dev/null; then
-    continue
-  fi
+for target in frames show.gif; do
   : >"$work/$target.times"
   for _ in $(seq "$runs"); do
     timed "$work/$target.times" "$mode6" --display none -C "$art" --record "$target" --force
   done
   read -r wall cpu rss <<<"$(summary "$work/$target.times")"
-  bar=$([ "$target" = show.mp4 ] && echo "—" || echo "5%")
-  awk -v n="$target" -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v b="$bar" \
-    'BEGIN { printf "| %s | %.2f s | %.2f s | %d MB | %.1f%% | %s |\n", n, w, c, r, 100 * w / s, b }'
+  awk -v n="$target" -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" \
+    'BEGIN { printf "| %s | %.2f s | %.2f s | %d MB | %.1f%% | 5%% |\n", n, w, c, r, 100 * w / s }'
 done
-if [ -f show.mp4 ]; then
-  # The video's own limit: ffmpeg alone putting the same pictures, as RGB, through the same
-  # encoder settings.
-  : >"$work/alone.times"
-  for _ in $(seq "$runs"); do
-    timed "$work/alone.times" ffmpeg -nostdin -v error -y -i show.mp4 -vf format=rgb24 \
-      -c:v libx264 -preset veryfast -crf 18 -tune animation -pix_fmt yuv420p \
-      -movflags +faststart -f mp4 alone.mp4
+if command -v ffmpeg >/dev/null; then
+  # Each video beside its limit: ffmpeg alone making the same file with the same arguments
+  # from the very stream mode6 pipes to it, captured once through a wrapper on PATH.
+  real_ffmpeg=$(command -v ffmpeg)
+  mkdir -p "$work/bin"
+  cat >"$work/bin/ffmpeg" <<WRAP
+#!/bin/sh
+case "\$*" in *-encoders*) exec "$real_ffmpeg" "\$@";; esac
+printf '%s\n' "\$@" >"$work/args"
+tee "$work/stream.mkv" | "$real_ffmpeg" "\$@"
+WRAP
+  chmod +x "$work/bin/ffmpeg"
+  for target in show.mp4 show.webm show.mkv; do
+    PATH="$work/bin:$PATH" "$mode6" --display none -C "$art" --record "$target" >/dev/null
+    mapfile -t alone <"$work/args"
+    for i in "${!alone[@]}"; do
+      case "${alone[$i]}" in
+      pipe:0) alone[$i]="$work/stream.mkv" ;;
+      pipe:1) alone[$i]=/dev/null ;;
+      esac
+    done
+    alone[-1]="$work/alone.${target#show.}"
+    : >"$work/$target.times"
+    : >"$work/alone.times"
+    for _ in $(seq "$runs"); do
+      timed "$work/$target.times" "$mode6" --display none -C "$art" --record "$target"
+      timed "$work/alone.times" "$real_ffmpeg" -nostdin "${alone[@]}"
+    done
+    read -r wall cpu rss <<<"$(summary "$work/$target.times")"
+    read -r alone_wall alone_cpu alone_rss <<<"$(summary "$work/alone.times")"
+    awk -v n="$target" -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v a="$alone_wall" \
+      -v ac="$alone_cpu" -v ar="$alone_rss" \
+      'BEGIN { printf "| %s | %.2f s | %.2f s | %d MB | %.1f%% | %.2f× ffmpeg alone (%.2f s, %.2f s CPU, %d MB) |\n",
+        n, w, c, r, 100 * w / s, w / a, a, ac, ar }'
   done
-  read -r wall cpu rss <<<"$(summary "$work/alone.times")"
-  read -r video_wall _ _ <<<"$(summary "$work/show.mp4.times")"
-  awk -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v v="$video_wall" \
-    'BEGIN { printf "| (ffmpeg alone, same pictures and settings) | %.2f s | %.2f s | %d MB | %.1f%% | show.mp4 takes %.2f× this |\n",
-      w, c, r, 100 * w / s, v / w }'
 fi
 echo
 echo "CPU and memory include ffmpeg's, which mode6 waits for."

@@ -69,7 +69,7 @@ _mode6() {
     esac
     mapfile -t COMPREPLY < <(compgen -W '-C --directory --display --record -y --force --raw
         --speed --monitor --scale --fullscreen --no-aspect --loop --adapter --memory -v
-        --verbose -h --help --version --' -- "$cur")
+        --verbose -q --quiet -h --help --version --' -- "$cur")
 }
 
 complete -F _mode6 mode6

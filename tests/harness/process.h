@@ -102,6 +102,7 @@ struct Launch {
     std::vector<std::string> unset = {"DISPLAY", "WAYLAND_DISPLAY", "TMUX"};
     bool unprivileged = false;               // run as nobody when the suite runs as root
     bool terminal = false;                   // stdin and stdout a pseudo-terminal that it controls
+    bool error_on_terminal = false;          // with `terminal`, stderr there too
     unsigned short columns = 100, rows = 40; // the terminal's size
     double timeout_seconds = 2 * patience;   // then it is killed: only a fault gets there
     std::string program = MODE6_BINARY;      // a name without a slash is looked up on PATH
@@ -213,7 +214,8 @@ class Process {
                 ::dup2(null, STDIN_FILENO);
                 ::dup2(out_pipe[1], STDOUT_FILENO);
             }
-            ::dup2(err_pipe[1], STDERR_FILENO);
+            ::dup2(launch.terminal && launch.error_on_terminal ? slave : err_pipe[1],
+                   STDERR_FILENO);
             for (const auto& [fd, path] : files) {
                 int flags = fd == STDIN_FILENO ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
                 int file = ::open(path.c_str(), flags, 0644);

@@ -73,7 +73,7 @@ TEST_P(QuitSignals, TheFirstEndsTheRunningShowWithItsStatus) {
                         sent = true;
                         ::kill(::getpid(), first.signal);
                     }
-                    machine.charge(1000);
+                    machine.charge(machine::cycles(1000));
                 }
                 return -1;
             });

@@ -147,6 +147,43 @@ INSTANTIATE_TEST_SUITE_P(Formats, VideoFormat,
                              return std::string(info.param.codec);
                          });
 
+// The size follows --scale and --no-aspect from the frames' own size, as the window's does:
+// 4:3 from the width, or each pixel square.
+TEST_F(VideoRecorder, SizeComesFromTheFramesScaleAndAspect) {
+    struct Case {
+        host::Size frame;
+        int scale;
+        bool square;
+        const char* size;
+    };
+    for (const Case& c : {Case{{640, 200}, 1, true, "width=640\nheight=200"},
+                          Case{{640, 200}, 3, false, "width=1920\nheight=1440"},
+                          Case{{720, 350}, 0, false, "width=1440\nheight=1080"}}) {
+        host::RecordOptions options;
+        options.path = dir_.path() / "size.mkv";
+        options.force = true; // each case records over the one before
+        options.scale = c.scale;
+        options.square = c.square;
+        auto recorder = host::make_video_recorder(options);
+        ASSERT_EQ(recorder->open(), "");
+        auto image = std::make_shared<host::IndexedImage>();
+        image->width = c.frame.width;
+        image->height = c.frame.height;
+        image->pixels.assign(static_cast<std::size_t>(c.frame.width * c.frame.height), 1);
+        image->palette = {{0, 0, 0}, {255, 170, 0}};
+        machine::Frame frame = graphics_frame(0);
+        for (uint64_t n = 0; n < 3; ++n) {
+            frame.number = n;
+            frame.seconds = machine::Clock::refresh_seconds(n);
+            recorder->take({frame, n == 0, image});
+        }
+        ASSERT_EQ(recorder->finish(), "");
+        Ended probe = run(command({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",
+                                   "-of", "default=noprint_wrappers=1", options.path.string()}));
+        EXPECT_NE(probe.out.find(c.size), std::string::npos) << probe.out << probe.err;
+    }
+}
+
 // Runs with PATH holding only `dir`, put back after.
 class PathOnly {
   public:
@@ -196,10 +233,11 @@ TEST_F(VideoRecorder, AnFfmpegThatFailsIsReportedAndLeavesNoFile) {
     for (const machine::Frame& frame : frames) {
         publisher.frame(frame);
     }
-    std::string failure = recorder->failure();
+    // The frames go to ffmpeg on a thread of their own: the failure is certain by the finish.
+    std::string failure = recorder->finish();
     EXPECT_NE(failure.find("the disk is on fire"), std::string::npos) << failure;
     EXPECT_NE(failure.find("exit status 3"), std::string::npos) << failure;
-    EXPECT_NE(recorder->finish(), "");
+    EXPECT_EQ(recorder->failure(), failure);
     recorder->abandon();
     EXPECT_EQ(names(), std::vector<std::string>{"bin"});
 }

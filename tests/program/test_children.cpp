@@ -150,7 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Hang{"SIGTERM", false, SIGTERM, 143, ""},
                     Hang{"SIGHUP", false, SIGHUP, 129, ""},
                     Hang{"NoAnswer", false, 0, 1, "ffmpeg did not answer within"},
-                    Hang{"EncodeSIGINT", true, SIGINT, 130, "within 5 s of the request to quit"}),
+                    Hang{"EncodeSIGINT", true, SIGINT, 130,
+                         "nothing for 5 s after the request to quit"}),
     [](const testing::TestParamInfo<Hang>& info) { return std::string(info.param.name); });
 
 // Killed outright, mode6 cannot end ffmpeg itself: the kernel does it for mode6, even to

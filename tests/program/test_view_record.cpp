@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,11 +44,15 @@ TEST_P(VideoOfTheShow, LastsAsLongAsTheShow) {
     Ended recorded = mode6({"--display", "none", "--record", GetParam().name}, dir.path());
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_EQ(recorded.err.find("ffmpeg"), std::string::npos) << recorded.err;
-    Ended probe = run(
-        command({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name:format=duration",
-                 "-of", "default=noprint_wrappers=1", (dir.path() / GetParam().name).string()}));
+    Ended probe =
+        run(command({"ffprobe", "-v", "error", "-show_entries",
+                     "stream=codec_name,r_frame_rate,avg_frame_rate:format=duration", "-of",
+                     "default=noprint_wrappers=1", (dir.path() / GetParam().name).string()}));
     ASSERT_EQ(probe.status, 0) << probe.err;
     EXPECT_NE(probe.out.find(std::string("codec_name=") + GetParam().codec), std::string::npos)
+        << probe.out;
+    // A constant 60 frames a second, which players and browsers keep to.
+    EXPECT_NE(probe.out.find("r_frame_rate=60/1\navg_frame_rate=60/1"), std::string::npos)
         << probe.out;
     std::size_t at = probe.out.find("duration=");
     ASSERT_NE(at, std::string::npos) << probe.out;
@@ -53,6 +60,34 @@ TEST_P(VideoOfTheShow, LastsAsLongAsTheShow) {
     double duration = std::stod(probe.out.substr(at + 9));
     EXPECT_GE(duration, listed.back().seconds);
     EXPECT_LE(duration, listed.back().seconds + 3.0 / 60);
+    if (std::string(GetParam().codec) != "ffv1") {
+        return;
+    }
+    // Lossless: the first output frame of a few pictures, first, middle and last, is exactly
+    // the frame directory's PNG of it, scaled to 4:3.
+    std::vector<std::size_t> pictures{0, listed.size() / 2, listed.size() - 1};
+    std::string select;
+    for (std::size_t picture : pictures) {
+        auto slot = static_cast<long>(std::ceil(listed[picture].seconds * 60 - 1e-6));
+        select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(slot) + ")";
+    }
+    Ended decoded = run(
+        command({"ffmpeg", "-v", "error", "-i", (dir.path() / GetParam().name).string(), "-vf",
+                 "select=" + select, "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"}));
+    ASSERT_EQ(decoded.status, 0) << decoded.err;
+    std::size_t frame_bytes = 1280 * 960 * 3;
+    ASSERT_EQ(decoded.out.size(), pictures.size() * frame_bytes);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06zu.png", pictures[i]);
+        Ended png =
+            run(command({"ffmpeg", "-v", "error", "-i", (dir.path() / "frames" / name).string(),
+                         "-vf", "format=rgb24,scale=1280:960:flags=neighbor", "-f", "rawvideo",
+                         "-pix_fmt", "rgb24", "-"}));
+        ASSERT_EQ(png.status, 0) << png.err;
+        EXPECT_TRUE(png.out == decoded.out.substr(i * frame_bytes, frame_bytes))
+            << "the video's frame of " << name << " differs from it";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, VideoOfTheShow,

@@ -173,7 +173,7 @@ const std::array<ValueOption, 8> value_options{{
     {"--memory", 0, parse_memory},
 }};
 
-const std::array<Flag, 8> flags{{
+const std::array<Flag, 9> flags{{
     {"--force", 'y', &Options::force},
     {"--raw", 0, &Options::raw},
     {"--fullscreen", 0, &Options::fullscreen},
@@ -182,6 +182,7 @@ const std::array<Flag, 8> flags{{
     {"--help", 'h', &Options::help},
     {"--version", 0, &Options::version},
     {"--verbose", 'v', &Options::verbose},
+    {"--quiet", 'q', &Options::quiet},
 }};
 
 std::string lower_case(std::string text) {
@@ -315,7 +316,7 @@ Options (--opt VALUE and --opt=VALUE both work):
   --monitor colour|white|green|amber
                         how the two colours look (default: colour)
   --scale N             window size as N times 640x200 at 4:3, N from 1 to 16
-                        (default: fit the desktop)
+                        (default: fit the desktop); a video's size likewise (default: 2)
   --fullscreen          show the window full screen
   --no-aspect           square pixels (640x200) instead of 4:3, in the window and in
                         recordings
@@ -328,6 +329,8 @@ Options (--opt VALUE and --opt=VALUE both work):
                         changed: "mode6: frame N at SECONDS s, mode M", the frames and
                         times a frame directory's index.tsv lists; while the terminal
                         display has the terminal they are kept until it is given back
+  -q, --quiet           no progress line on the terminal while a video is recorded or
+                        finished
   -h, --help            this text
   --version             the version
 

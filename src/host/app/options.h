@@ -33,6 +33,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool verbose = false;               // -v: a line on standard error for each changed frame
+    bool quiet = false;                 // -q: no progress line while a recording is made
     std::vector<std::string> show_args; // after "--"
 };
 

@@ -13,6 +13,7 @@
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/signalfd.h>
+#include <sys/uio.h>
 #include <system_error>
 #include <thread>
 #include <time.h>
@@ -317,6 +318,11 @@ void end_as_broken_pipe() {
 }
 
 ssize_t write_without_sigpipe(int fd, const void* data, std::size_t size) {
+    iovec part{const_cast<void*>(data), size};
+    return writev_without_sigpipe(fd, &part, 1);
+}
+
+ssize_t writev_without_sigpipe(int fd, const iovec* parts, int count) {
     // A write that meets a closed pipe raises SIGPIPE on the writing thread: held for the
     // write and taken back after, unless it was already pending or held before.
     sigset_t pipe_signal, before;
@@ -326,7 +332,7 @@ ssize_t write_without_sigpipe(int fd, const void* data, std::size_t size) {
     sigset_t pending;
     sigpending(&pending);
     bool was_pending = sigismember(&pending, SIGPIPE) == 1;
-    ssize_t wrote = ::write(fd, data, size);
+    ssize_t wrote = ::writev(fd, parts, count);
     int error = errno;
     // Even a write that got some bytes through before the reader went raises it.
     sigpending(&pending);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <signal.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace host {
 
@@ -51,6 +52,7 @@ void end_as_broken_pipe();
 // write(2) that never raises SIGPIPE, whatever the rest of the program does with it: a
 // reader that went away is EPIPE only.
 ssize_t write_without_sigpipe(int fd, const void* data, std::size_t size);
+ssize_t writev_without_sigpipe(int fd, const iovec* parts, int count);
 
 // A child between fork and exec (only calls that are safe there): every signal back to its
 // default and none held, as a program started from a shell expects.

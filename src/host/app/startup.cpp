@@ -312,9 +312,9 @@ int StartUp::start() {
     std::optional<HeldOutput> held_log;
     Outputs outputs;
     if (options.record) {
-        outputs.recorder = host::make_recorder(host::RecordOptions{*options.record, options.monitor,
-                                                                   options.raw, options.no_aspect,
-                                                                   options.loop, options.force});
+        outputs.recorder = host::make_recorder(
+            host::RecordOptions{*options.record, options.monitor, options.raw, options.no_aspect,
+                                options.loop, options.force, options.scale});
         if (std::string error = outputs.recorder->open(); !error.empty()) {
             outputs.recorded = true; // nothing was begun
             // A check cut short by a request to quit: the user's answer, not a fault.
@@ -342,6 +342,9 @@ int StartUp::start() {
     }
     host::Recorder* recorder = outputs.recorder.get();
     bool live = outputs.display != nullptr;
+    if (recorder != nullptr && !options.quiet) {
+        recorder->report_to(streams.err, !live);
+    }
     std::unique_ptr<host::Consumer> log;
     if (options.verbose) {
         log = host::make_frame_log(held_log ? held_log->file() : streams.err);

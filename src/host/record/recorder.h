@@ -18,6 +18,7 @@ struct RecordOptions {
     bool square = false; // --no-aspect: 640x200 instead of 4:3
     bool loop = false;   // GIF: loop for ever
     bool force = false;  // an earlier recording at `path` may be replaced
+    int scale = 0;       // video: --scale, each frame pixel this many wide; 0: 2
 };
 
 class Recorder : public Consumer {
@@ -31,6 +32,13 @@ class Recorder : public Consumer {
     virtual void abandon() = 0;
     // After a take() that failed: the reason; the start-up ends the show.
     virtual std::string failure() const = 0;
+    // Where the recording may say how it gets on, when it takes a while: a progress line when
+    // `to` is a terminal, a note once finishing is slow; null: nowhere. `during_show` too
+    // while the show runs, which only a show without a live display leaves free.
+    virtual void report_to(std::FILE* to, bool during_show) {
+        (void)to;
+        (void)during_show;
+    }
 };
 
 // The kinds of recording.

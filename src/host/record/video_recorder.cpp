@@ -1,27 +1,41 @@
-// Recording the show as video through ffmpeg: raw RGB frames on a constant 60 fps
-// timeline piped to its standard input.
+// Recording the show as video through ffmpeg: each distinct picture once, as its palette
+// indices and colours with the time it first shows, in a Matroska stream piped to ffmpeg,
+// which scales it sharp and repeats it into the constant 60 fps.
+//
+// The show's thread only queues the shared image of each changed frame; a writer thread
+// feeds ffmpeg, so a slow encoder never holds the show back and a stopped show still hands
+// over every picture it showed. Matroska, because it carries a timestamp with every frame
+// and a palette with raw indices, and is a handful of fixed elements to write.
 #include "child.h"
 #include "host/app/signals.h"
-#include "host/image/scale.h"
 #include "machine/clock.h"
 #include "partial_file.h"
+#include "progress.h"
 #include "recorder.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <csignal>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <fstream>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <pthread.h>
+#include <span>
 #include <string_view>
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -30,23 +44,29 @@ namespace host {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
+// The file's rate: the PC refreshes at 59.92 Hz, players and browsers want a steady 60.
 constexpr int frames_per_second = 60;
 constexpr double refresh_seconds = machine::Clock::refresh_seconds(1);
+constexpr int default_scale = 2; // 1280 columns: yuv420p would smear single-pixel colour edges
 constexpr const char* ffmpeg = "ffmpeg";
 // ffmpeg lists its encoders in a tenth of a second; one that takes this long has hung.
 constexpr std::chrono::seconds check_limit{5};
-// After a request to quit, what ffmpeg has to take the last frames and finish the file.
+// After a request to quit, an ffmpeg that takes nothing and encodes nothing this long has
+// hung: the recording is given up.
 constexpr std::chrono::seconds quit_grace{5};
 // ffmpeg, having closed its input, to exit.
 constexpr std::chrono::seconds gone_limit{5};
-// How often a write waiting on ffmpeg looks for a request to quit.
+// How often a write waiting on ffmpeg looks for a reason to stop.
 constexpr int poll_ms = 20;
+// Finishing longer than this is worth a word on a terminal.
+constexpr auto slow_finish = 500ms;
 
 struct Format {
-    std::string_view extension;
     std::string_view encoder;
-    std::vector<std::string> arguments; // after the input, before the output file
+    std::string_view pixels; // what the encoder takes, made once per picture before the repeats
+    std::vector<std::string> arguments; // after the filters, before the output file
 };
 
 std::optional<Format> format_for(const fs::path& path) {
@@ -55,24 +75,160 @@ std::optional<Format> format_for(const fs::path& path) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".mp4") {
         // yuv420p and the moov atom first: what browsers play, and start before the end.
-        return Format{".mp4",
-                      "libx264",
+        return Format{"libx264",
+                      "yuv420p",
                       {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation",
-                       "-pix_fmt", "yuv420p", "-movflags", "+faststart", "-f", "mp4"}};
+                       "-movflags", "+faststart", "-f", "mp4"}};
     }
     if (extension == ".webm") {
-        return Format{".webm",
-                      "libvpx-vp9",
+        return Format{"libvpx-vp9",
+                      "yuv420p",
                       {"-c:v", "libvpx-vp9", "-b:v", "0", "-crf", "30", "-deadline", "realtime",
-                       "-cpu-used", "8", "-row-mt", "1", "-pix_fmt", "yuv420p", "-f", "webm"}};
+                       "-cpu-used", "8", "-row-mt", "1", "-f", "webm"}};
     }
     if (extension == ".mkv") {
         // Planar RGB keeps every pixel exactly.
-        return Format{
-            ".mkv", "ffv1", {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "gbrp", "-f", "matroska"}};
+        return Format{"ffv1", "gbrp", {"-c:v", "ffv1", "-level", "3", "-f", "matroska"}};
     }
     return std::nullopt;
 }
+
+// The output frame in which a picture shown from `seconds` first appears: frame k shows at
+// k / 60 s the newest picture shown by then.
+int64_t slot_of(double seconds) {
+    return static_cast<int64_t>(std::ceil(seconds * frames_per_second - 1e-6));
+}
+
+// ---- Matroska, as little of it as ffmpeg needs ----
+
+constexpr uint32_t ebml_id = 0x1A45DFA3;
+constexpr uint32_t segment_id = 0x18538067;
+constexpr uint32_t info_id = 0x1549A966;
+constexpr uint32_t tracks_id = 0x1654AE6B;
+constexpr uint32_t track_entry_id = 0xAE;
+constexpr uint32_t video_id = 0xE0;
+constexpr uint32_t cluster_id = 0x1F43B675;
+constexpr uint32_t cluster_timestamp_id = 0xE7;
+constexpr uint32_t simple_block_id = 0xA3;
+// Timestamps in microseconds: a 60 fps frame's time lands within half of one of them.
+constexpr uint64_t timestamp_scale_ns = 1000;
+// Raw 8-bit indices, each frame followed by its 256-colour palette.
+constexpr std::array<uint8_t, 4> palette_fourcc{'P', 'A', 'L', 8};
+constexpr std::size_t palette_bytes = 256 * 4;
+
+void put_id(std::vector<uint8_t>& out, uint32_t id) {
+    int bytes = id > 0xFFFFFF ? 4 : id > 0xFFFF ? 3 : id > 0xFF ? 2 : 1;
+    for (int i = bytes - 1; i >= 0; --i) {
+        out.push_back(static_cast<uint8_t>(id >> (8 * i)));
+    }
+}
+
+// Sizes always in eight bytes: a master element's is filled in once its content is known.
+void put_size(std::vector<uint8_t>& out, uint64_t size) {
+    out.push_back(0x01);
+    for (int i = 6; i >= 0; --i) {
+        out.push_back(static_cast<uint8_t>(size >> (8 * i)));
+    }
+}
+
+void put_uint(std::vector<uint8_t>& out, uint32_t id, uint64_t value) {
+    put_id(out, id);
+    put_size(out, 8);
+    for (int i = 7; i >= 0; --i) {
+        out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+void put_bytes(std::vector<uint8_t>& out, uint32_t id, std::span<const uint8_t> bytes) {
+    put_id(out, id);
+    put_size(out, bytes.size());
+    out.insert(out.end(), bytes.begin(), bytes.end());
+}
+
+void put_string(std::vector<uint8_t>& out, uint32_t id, std::string_view text) {
+    put_bytes(out, id, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+}
+
+// Opens a master element; returns where its size goes, for end_master.
+std::size_t begin_master(std::vector<uint8_t>& out, uint32_t id) {
+    put_id(out, id);
+    std::size_t at = out.size();
+    put_size(out, 0);
+    return at;
+}
+
+void end_master(std::vector<uint8_t>& out, std::size_t at) {
+    std::vector<uint8_t> size;
+    put_size(size, out.size() - at - 8);
+    std::copy(size.begin(), size.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// The stream's head: one video track of `width` x `height` palette indices, the segment
+// open-ended as a live stream's is.
+std::vector<uint8_t> stream_head(int width, int height) {
+    std::vector<uint8_t> out;
+    std::size_t ebml = begin_master(out, ebml_id);
+    put_uint(out, 0x4286, 1); // EBMLVersion
+    put_uint(out, 0x42F7, 1); // EBMLReadVersion
+    put_uint(out, 0x42F2, 4); // EBMLMaxIDLength
+    put_uint(out, 0x42F3, 8); // EBMLMaxSizeLength
+    put_string(out, 0x4282, "matroska");
+    put_uint(out, 0x4287, 4); // DocTypeVersion
+    put_uint(out, 0x4285, 2); // DocTypeReadVersion
+    end_master(out, ebml);
+    put_id(out, segment_id);
+    for (uint8_t byte : {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}) { // unknown size
+        out.push_back(byte);
+    }
+    std::size_t info = begin_master(out, info_id);
+    put_uint(out, 0x2AD7B1, timestamp_scale_ns);
+    put_string(out, 0x4D80, "mode6"); // MuxingApp
+    put_string(out, 0x5741, "mode6"); // WritingApp
+    end_master(out, info);
+    std::size_t tracks = begin_master(out, tracks_id);
+    std::size_t entry = begin_master(out, track_entry_id);
+    put_uint(out, 0xD7, 1);   // TrackNumber
+    put_uint(out, 0x73C5, 1); // TrackUID
+    put_uint(out, 0x83, 1);   // TrackType: video
+    put_uint(out, 0x9C, 0);   // FlagLacing
+    put_string(out, 0x86, "V_UNCOMPRESSED");
+    std::size_t video = begin_master(out, video_id);
+    put_uint(out, 0xB0, static_cast<uint64_t>(width));
+    put_uint(out, 0xBA, static_cast<uint64_t>(height));
+    put_bytes(out, 0x2EB524, palette_fourcc); // ColourSpace
+    end_master(out, video);
+    end_master(out, entry);
+    end_master(out, tracks);
+    return out;
+}
+
+// What comes before a frame's pixels: a cluster of its own at `microseconds`, and the head
+// of its block; the pixels and then the palette follow.
+std::vector<uint8_t> frame_head(uint64_t microseconds, std::size_t pixel_bytes) {
+    std::vector<uint8_t> block;
+    put_uint(block, cluster_timestamp_id, microseconds);
+    put_id(block, simple_block_id);
+    put_size(block, 4 + pixel_bytes + palette_bytes);
+    block.insert(block.end(), {0x81, 0x00, 0x00, 0x80}); // track 1, at the cluster's time, key
+    std::vector<uint8_t> out;
+    put_id(out, cluster_id);
+    put_size(out, block.size() + pixel_bytes + palette_bytes);
+    out.insert(out.end(), block.begin(), block.end());
+    return out;
+}
+
+// The palette as the decoder reads it: 256 native 32-bit ARGB words.
+std::array<uint8_t, palette_bytes> palette_block(const std::vector<Rgb>& colours) {
+    std::array<uint8_t, palette_bytes> out{};
+    for (std::size_t i = 0; i < colours.size() && i < 256; ++i) {
+        uint32_t word =
+            0xFF000000U | uint32_t{colours[i].r} << 16 | uint32_t{colours[i].g} << 8 | colours[i].b;
+        std::memcpy(out.data() + 4 * i, &word, 4);
+    }
+    return out;
+}
+
+// ---- ffmpeg ----
 
 std::string read_all(int fd) {
     std::string text;
@@ -101,7 +257,7 @@ std::string last_line(const std::string& text) {
     return text.substr(start == std::string::npos ? 0 : start + 1, end - start);
 }
 
-// An unnamed temporary file for ffmpeg's messages.
+// An unnamed temporary file for what ffmpeg writes out.
 int message_file() {
     std::FILE* file = std::tmpfile();
     if (!file) {
@@ -110,6 +266,35 @@ int message_file() {
     int fd = ::fcntl(::fileno(file), F_DUPFD_CLOEXEC, 0);
     std::fclose(file);
     return fd;
+}
+
+// The frames ffmpeg has encoded, from the last report in its -progress output.
+int64_t frames_encoded(int fd) {
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size == 0) {
+        return 0;
+    }
+    std::array<char, 2048> buffer;
+    off_t from = std::max<off_t>(0, status.st_size - static_cast<off_t>(buffer.size()));
+    ssize_t got = ::pread(fd, buffer.data(), buffer.size(), from);
+    if (got <= 0) {
+        return 0;
+    }
+    std::string_view text(buffer.data(), static_cast<std::size_t>(got));
+    std::size_t end = text.rfind("progress=");
+    if (end == std::string_view::npos) {
+        return 0;
+    }
+    std::size_t at = text.rfind("\nframe=", end);
+    if (at == std::string_view::npos) {
+        if (from != 0 || !text.starts_with("frame=")) {
+            return 0;
+        }
+        at = 0;
+    } else {
+        ++at;
+    }
+    return std::strtoll(text.data() + at + 6, nullptr, 10);
 }
 
 bool quit_requested() {
@@ -150,17 +335,33 @@ std::string check_ffmpeg(const std::string& program, std::string_view encoder) {
     return error;
 }
 
+// As much pipe as the system gives: a frame and more waits in it while ffmpeg encodes.
+void enlarge_pipe(int fd) {
+    long most = 1 << 20;
+    std::ifstream("/proc/sys/fs/pipe-max-size") >> most;
+    for (long size = most; size > 65536; size /= 2) {
+        if (::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(std::min<long>(size, 1L << 30))) >= 0) {
+            return;
+        }
+    }
+}
+
+// A picture to hand over: from output frame `slot` on, until the next.
+struct Picture {
+    std::shared_ptr<const IndexedImage> image;
+    int64_t slot = 0;
+};
+
+enum class Stop { no, at_frame, now };
+
 class VideoRecorder : public Recorder {
   public:
     explicit VideoRecorder(const RecordOptions& options)
         : options_(options), partial_(partial_path(options.path)),
-          map_(make_scale_map({frame_width, frame_height},
-                              options.square ? video_size_square : video_size)),
-          picture_(static_cast<std::size_t>(map_.target.width) *
-                   static_cast<std::size_t>(map_.target.height) * 3) {}
+          scale_(options.scale > 0 ? options.scale : default_scale) {}
 
     ~VideoRecorder() override {
-        if (child_) {
+        if (child_ || writer_.joinable()) {
             abandon();
         }
     }
@@ -182,185 +383,314 @@ class VideoRecorder : public Recorder {
         if (std::string error = check_ffmpeg(program, format->encoder); !error.empty()) {
             return error;
         }
-        std::vector<std::string> arguments{program,
-                                           "-hide_banner",
-                                           "-loglevel",
-                                           "error",
-                                           "-f",
-                                           "rawvideo",
-                                           "-pixel_format",
-                                           "rgb24",
-                                           "-video_size",
-                                           std::to_string(map_.target.width) + "x" +
-                                               std::to_string(map_.target.height),
-                                           "-framerate",
-                                           std::to_string(frames_per_second),
-                                           "-i",
-                                           "pipe:0"};
+        // The size comes from the frames: 4:3 from their width, or their own shape with
+        // --no-aspect. The colours are looked up first: scaled as indices, swscale would take
+        // them through YUV and shift some. All of it once per picture, the repeats after.
+        std::string n = std::to_string(scale_);
+        std::string size =
+            options_.square ? "iw*" + n + ":ih*" + n : "iw*" + n + ":iw*" + n + "*3/4";
+        std::string filters = "format=rgb24,scale=" + size +
+                              ":flags=neighbor,format=" + std::string(format->pixels) +
+                              ",fps=" + std::to_string(frames_per_second);
+        std::vector<std::string> arguments{program,    "-hide_banner", "-loglevel", "error",
+                                           "-nostats", "-progress",    "pipe:1",    "-stats_period",
+                                           "0.2",      "-f",           "matroska",  "-i",
+                                           "pipe:0",   "-vf",          filters};
         arguments.insert(arguments.end(), format->arguments.begin(), format->arguments.end());
-        arguments.insert(arguments.end(), {"-y", partial_.string()});
+        // Said again for the encoder, which would otherwise pick one near the input's.
+        arguments.insert(arguments.end(),
+                         {"-pix_fmt", std::string(format->pixels), "-y", partial_.string()});
 
         int pipe_ends[2];
         if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
             return "cannot start ffmpeg: " + std::string(std::strerror(errno));
         }
         messages_ = message_file();
-        int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        progress_file_ = message_file();
         std::string error = std::strerror(errno);
-        if (messages_ >= 0 && null >= 0) {
-            child_ = Child::start(arguments, pipe_ends[0], null, messages_, error);
+        if (messages_ >= 0 && progress_file_ >= 0) {
+            child_ = Child::start(arguments, pipe_ends[0], progress_file_, messages_, error);
         }
         ::close(pipe_ends[0]);
-        ::close(null);
         if (!child_) {
             ::close(pipe_ends[1]);
             return "cannot start ffmpeg (" + program + "): " + error;
         }
         to_ffmpeg_ = pipe_ends[1];
-        // A write waits on ffmpeg with an eye on a request to quit.
+        enlarge_pipe(to_ffmpeg_);
+        // A write waits on ffmpeg with an eye on the reasons to stop.
         ::fcntl(to_ffmpeg_, F_SETFL, ::fcntl(to_ffmpeg_, F_GETFL) | O_NONBLOCK);
+        writer_ = std::thread([this] { feed(); });
         return {};
     }
 
+    void report_to(std::FILE* to, bool during_show) override {
+        report_ = to;
+        if (during_show) {
+            progress_.emplace(to);
+        }
+    }
+
     void take(const Published& published) override {
-        if (!child_ || !failure_.empty()) {
-            return;
-        }
         const machine::Frame& frame = published.frame;
-        // The picture so far holds until this frame's time; then this frame shows.
-        emit_until(frame.seconds);
-        if (!have_picture_ || published.changed) {
-            scale_to_rgb(*published.image, map_, picture_);
-            have_picture_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_.empty() || closing_) {
+                return;
+            }
+            const IndexedImage& image = *published.image;
+            if (!last_image_) {
+                width_ = image.width;
+                height_ = image.height;
+            } else if (image.width != width_ || image.height != height_) {
+                failure_ = "the frames of " + options_.path.string() + " changed size from " +
+                           std::to_string(width_) + "x" + std::to_string(height_) + " to " +
+                           std::to_string(image.width) + "x" + std::to_string(image.height);
+                stop_ = Stop::now;
+                wake_.notify_all();
+                return;
+            }
+            if (!last_image_ || published.changed) {
+                // The timeline starts with the first frame; each picture keeps an output frame
+                // of its own.
+                int64_t slot = last_image_ ? std::max(slot_of(frame.seconds), last_slot_ + 1) : 0;
+                queue_.push_back({published.image, slot});
+                last_image_ = published.image;
+                last_slot_ = slot;
+                wake_.notify_one();
+            }
+            end_slot_ = std::max(slot_of(frame.seconds + refresh_seconds), last_slot_ + 1);
         }
-        end_seconds_ = frame.seconds + refresh_seconds;
+        if (progress_ && progress_->due()) {
+            progress_->draw(progress_text(options_.path.string(), made_so_far(std::nullopt)));
+        }
     }
 
     std::string finish() override {
-        if (!child_) {
+        if (!child_ && !writer_.joinable()) {
             return failure_.empty() ? "the video recording was never started" : failure_;
         }
-        if (failure_.empty()) {
-            emit_until(end_seconds_);
-            // At least one frame, unless feeding the frames before it already failed.
-            if (written_ == 0 && have_picture_ && failure_.empty()) {
-                put(picture_);
+        ProgressLine::Clock::time_point began = ProgressLine::Clock::now();
+        if (!progress_) {
+            progress_.emplace(report_);
+        }
+        // The first signal stopped the show and asks for all of it; one more, or the first
+        // after a show that ended by itself, cuts the finish short.
+        int signals_before = quit_signal_count();
+        bool noted = false;
+        auto tell = [&] {
+            if (quit_signal_count() > signals_before && stop_ == Stop::no) {
+                std::lock_guard lock(mutex_);
+                stop_ = Stop::at_frame;
+                wake_.notify_all();
+            }
+            if (!noted && progress_->on() && ProgressLine::Clock::now() - began >= slow_finish) {
+                progress_->clear();
+                std::fprintf(report_, "mode6: finishing %s...\n", options_.path.c_str());
+                noted = true;
+            }
+            if (progress_->due()) {
+                progress_->draw(
+                    progress_text(options_.path.string(),
+                                  made_so_far(static_cast<double>(end_slot_) / frames_per_second)));
+            }
+        };
+        {
+            std::unique_lock lock(mutex_);
+            closing_ = true;
+            wake_.notify_all();
+            while (!fed_) {
+                lock.unlock();
+                tell();
+                lock.lock();
+                done_.wait_for(lock, 50ms, [&] { return fed_; });
             }
         }
-        if (child_) {
+        writer_.join();
+        if (to_ffmpeg_ >= 0) {
             ::close(to_ffmpeg_);
             to_ffmpeg_ = -1;
-            // A long encode may take its time; after a request to quit it has a little.
-            std::optional<int> status = wait_for_ffmpeg();
+        }
+        if (child_) {
+            // However long the encode takes, until a signal cuts it short or ffmpeg stalls.
+            std::optional<int> status = child_->wait(std::nullopt, [&] {
+                tell();
+                return hung();
+            });
             if (!status) {
                 child_->end();
                 status = 0;
-                failure_ = "ffmpeg did not finish " + options_.path.string() + " within " +
-                           std::to_string(quit_grace.count()) + " s of the request to quit";
+                std::lock_guard lock(mutex_);
+                failure_ = "ffmpeg did not finish " + options_.path.string() + ": nothing for " +
+                           std::to_string(quit_grace.count()) + " s after the request to quit";
             }
             child_.reset();
             if (failure_.empty() && *status != 0) {
                 failure_ = ffmpeg_failed(*status);
             }
         }
-        ::close(messages_);
-        messages_ = -1;
+        progress_->clear();
+        close_files();
         return end_partial(partial_, options_.path, failure_, options_.force);
     }
 
     void abandon() override {
+        if (writer_.joinable()) {
+            {
+                std::lock_guard lock(mutex_);
+                stop_ = Stop::now;
+                wake_.notify_all();
+            }
+            writer_.join();
+        }
         if (to_ffmpeg_ >= 0) {
             ::close(to_ffmpeg_);
             to_ffmpeg_ = -1;
         }
         child_.reset(); // ended before its file goes
-        if (messages_ >= 0) {
-            ::close(messages_);
-            messages_ = -1;
+        if (progress_) {
+            progress_->clear();
         }
+        close_files();
         std::error_code ignored;
         fs::remove(partial_, ignored);
     }
 
-    std::string failure() const override { return failure_; }
+    std::string failure() const override {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
 
   private:
-    // Whether a request to quit has come, noting when it was first seen.
-    bool quit_seen() {
-        if (!quit_since_ && quit_requested()) {
-            quit_since_ = ChildClock::now();
+    // What the file holds so far, as ffmpeg reports it.
+    Progress made_so_far(std::optional<double> total) const {
+        Progress progress;
+        progress.frames = frames_encoded(progress_file_);
+        progress.seconds = static_cast<double>(progress.frames) / frames_per_second;
+        progress.total_seconds = total;
+        struct stat status {};
+        if (::stat(partial_.c_str(), &status) == 0) {
+            progress.bytes = static_cast<uint64_t>(status.st_size);
         }
-        return quit_since_.has_value();
+        return progress;
     }
 
-    // Until when ffmpeg may still be waited for: for ever, or a while after a quit.
-    std::optional<ChildClock::time_point> wait_limit() {
-        if (!quit_seen()) {
-            return std::nullopt;
+    // After a request to quit or a cut, whether ffmpeg has taken and encoded nothing for the
+    // grace: noticed on every call, so call it often.
+    bool hung() {
+        auto now = ChildClock::now();
+        int64_t encoded = frames_encoded(progress_file_);
+        if (encoded != encoded_seen_ || fed_bytes_ != fed_bytes_seen_) {
+            encoded_seen_ = encoded;
+            fed_bytes_seen_ = fed_bytes_;
+            active_at_ = now;
         }
-        return *quit_since_ + quit_grace;
+        if (!quit_requested() && stop_ == Stop::no) {
+            active_at_ = now;
+            return false;
+        }
+        return now - active_at_ >= quit_grace;
     }
 
-    // ffmpeg's status once it ends, or empty when it did not end in time.
-    std::optional<int> wait_for_ffmpeg() {
+    // The writer thread: the pictures in order, then the last one again where the show
+    // ended, which closes the timeline there.
+    void feed() {
+        bool ok = true;
         for (;;) {
-            std::optional<ChildClock::time_point> limit = wait_limit();
-            std::optional<int> status = child_->wait(limit, [&] { return !limit && quit_seen(); });
-            if (status || limit) {
-                return status;
+            Picture picture;
+            bool last = false;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return !queue_.empty() || closing_ || stop_ != Stop::no; });
+                if (stop_ != Stop::no) {
+                    break;
+                }
+                if (!queue_.empty()) {
+                    picture = std::move(queue_.front());
+                    queue_.pop_front();
+                } else if (last_image_ && sent_slot_ >= 0) {
+                    picture = {last_image_, end_slot_};
+                    last = true;
+                } else {
+                    break;
+                }
+            }
+            ok = send(picture);
+            if (!ok || last) {
+                break;
             }
         }
+        std::lock_guard lock(mutex_);
+        fed_ = true;
+        done_.notify_all();
     }
 
-    // Output frame k shows at k / 60 s: repeats the picture for every frame before `seconds`.
-    void emit_until(double seconds) {
-        if (!have_picture_) {
-            // Nothing shown yet: the timeline starts with the first frame.
-            return;
+    bool send(const Picture& picture) {
+        const IndexedImage& image = *picture.image;
+        std::vector<uint8_t> head;
+        if (sent_slot_ < 0) {
+            head = stream_head(image.width, image.height);
         }
-        auto until = static_cast<int64_t>(std::ceil(seconds * frames_per_second - 1e-6));
-        while (written_ < until && failure_.empty()) {
-            put(picture_);
+        uint64_t microseconds =
+            (static_cast<uint64_t>(picture.slot) * 1'000'000 + frames_per_second / 2) /
+            frames_per_second;
+        std::vector<uint8_t> frame = frame_head(microseconds, image.pixels.size());
+        head.insert(head.end(), frame.begin(), frame.end());
+        std::array<uint8_t, palette_bytes> palette = palette_block(image.palette);
+        std::array<iovec, 3> parts{{
+            {head.data(), head.size()},
+            {const_cast<uint8_t*>(image.pixels.data()), image.pixels.size()},
+            {palette.data(), palette.size()},
+        }};
+        if (!put(parts)) {
+            return false;
         }
+        sent_slot_ = picture.slot;
+        return true;
     }
 
-    // Ends the recording at a failure: ffmpeg ended, its file removed.
-    void fail(std::string reason) {
-        ::close(to_ffmpeg_);
-        to_ffmpeg_ = -1;
-        child_.reset();
-        failure_ = std::move(reason);
-        std::error_code ignored;
-        fs::remove(partial_, ignored);
-    }
-
-    void put(std::span<const uint8_t> bytes) {
-        if (to_ffmpeg_ < 0) {
-            return; // the recording has failed already
-        }
-        while (!bytes.empty()) {
-            ssize_t wrote = write_without_sigpipe(to_ffmpeg_, bytes.data(), bytes.size());
-            if (wrote >= 0) {
-                bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+    // Writes all of `parts`; false when the recording failed or was stopped.
+    bool put(std::span<iovec> parts) {
+        while (!parts.empty()) {
+            if (parts.front().iov_len == 0) {
+                parts = parts.subspan(1);
                 continue;
             }
-            if (errno == EINTR) {
+            ssize_t wrote =
+                writev_without_sigpipe(to_ffmpeg_, parts.data(), static_cast<int>(parts.size()));
+            if (wrote > 0) {
+                fed_bytes_ += static_cast<uint64_t>(wrote);
+                auto left = static_cast<std::size_t>(wrote);
+                while (left > 0) {
+                    std::size_t take = std::min(left, parts.front().iov_len);
+                    parts.front().iov_base = static_cast<uint8_t*>(parts.front().iov_base) + take;
+                    parts.front().iov_len -= take;
+                    left -= take;
+                    if (parts.front().iov_len == 0) {
+                        parts = parts.subspan(1);
+                    }
+                }
                 continue;
             }
-            if (errno == EAGAIN) {
-                // ffmpeg is busy: a slow encode holds the show back, but a request to quit
-                // gives it only a while.
-                std::optional<ChildClock::time_point> limit = wait_limit();
-                if (limit && ChildClock::now() >= *limit) {
-                    fail("ffmpeg did not take the rest of " + options_.path.string() + " within " +
-                         std::to_string(quit_grace.count()) + " s of the request to quit");
-                    return;
+            if (wrote < 0 && errno == EINTR) {
+                continue;
+            }
+            if (wrote < 0 && errno == EAGAIN) {
+                // ffmpeg is busy: wait for it, unless mode6 is leaving or ffmpeg has hung.
+                if (stop_ == Stop::now) {
+                    return false;
+                }
+                if (hung()) {
+                    fail("ffmpeg stopped taking the frames of " + options_.path.string() +
+                         ": nothing for " + std::to_string(quit_grace.count()) +
+                         " s after the request to quit");
+                    return false;
                 }
                 pollfd writable{to_ffmpeg_, POLLOUT, 0};
                 ::poll(&writable, 1, poll_ms);
                 continue;
             }
-            // EPIPE included (SIGPIPE is ignored): ffmpeg has gone; its status says why.
+            // EPIPE included: ffmpeg has gone; its status says why.
             int error = errno;
             ::close(to_ffmpeg_);
             to_ffmpeg_ = -1;
@@ -371,9 +701,22 @@ class VideoRecorder : public Recorder {
             int code = status.value_or(-1);
             fail(code != 0 ? ffmpeg_failed(code)
                            : "could not feed ffmpeg: " + std::string(std::strerror(error)));
-            return;
+            return false;
         }
-        ++written_;
+        return true;
+    }
+
+    // Ends the recording at a failure, on the writer's thread: ffmpeg ended, its file removed.
+    void fail(std::string reason) {
+        if (to_ffmpeg_ >= 0) {
+            ::close(to_ffmpeg_);
+            to_ffmpeg_ = -1;
+        }
+        child_.reset();
+        std::error_code ignored;
+        fs::remove(partial_, ignored);
+        std::lock_guard lock(mutex_);
+        failure_ = std::move(reason);
     }
 
     std::string ffmpeg_failed(int status) const {
@@ -382,18 +725,47 @@ class VideoRecorder : public Recorder {
                std::to_string(status) + ")" + (said.empty() ? "" : ": " + said);
     }
 
+    void close_files() {
+        for (int* fd : {&messages_, &progress_file_}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+
     RecordOptions options_;
     fs::path partial_;
-    ScaleMap map_;
-    std::vector<uint8_t> picture_; // the newest frame, scaled
-    bool have_picture_ = false;
-    int64_t written_ = 0; // output frames sent
-    double end_seconds_ = 0;
+    int scale_;
+    std::FILE* report_ = nullptr;
+    std::optional<ProgressLine> progress_;
+
+    // Between the show's thread and the writer.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_; // for the writer: a picture, the end, a stop
+    std::condition_variable done_; // for finish: the writer is through
+    std::deque<Picture> queue_;
+    std::shared_ptr<const IndexedImage> last_image_;
+    int width_ = 0, height_ = 0; // the first frame's: the recording's
+    int64_t last_slot_ = -1;     // of the newest picture queued
+    int64_t end_slot_ = 0;       // the first output frame after the show
+    bool closing_ = false;       // no more pictures come
+    bool fed_ = false;           // the writer is through
+    std::atomic<Stop> stop_{Stop::no};
+    std::string failure_;
+
+    // The writer's own while it runs; the start-up's thread's after it is joined.
+    std::thread writer_;
     std::optional<Child> child_;
     int to_ffmpeg_ = -1;
+    int64_t sent_slot_ = -1;
+    std::atomic<uint64_t> fed_bytes_{0};
     int messages_ = -1;
-    std::optional<ChildClock::time_point> quit_since_; // when a request to quit was seen
-    std::string failure_;
+    int progress_file_ = -1;
+    // hung(): what was seen last and when something last moved.
+    int64_t encoded_seen_ = 0;
+    uint64_t fed_bytes_seen_ = 0;
+    ChildClock::time_point active_at_ = ChildClock::now();
 };
 
 } // namespace
