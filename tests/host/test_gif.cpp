@@ -163,7 +163,10 @@ TEST_F(GifRecorder, PaletteFollowsTheMonitorAndTextModeBringsItsOwnColours) {
     text.memory[1] = 0x10; // the top left cell on blue
     test_gif::Read gif = record({graphics, text});
     auto palette = host::mode6_palette(graphics, host::Monitor::amber);
-    EXPECT_EQ(gif.global, (std::vector<host::Rgb>{palette[0], palette[1]}));
+    // The mode's two colours, then the transparent entry and its padding.
+    ASSERT_EQ(gif.global.size(), 4u);
+    EXPECT_EQ(gif.global[0], palette[0]);
+    EXPECT_EQ(gif.global[1], palette[1]);
     ASSERT_EQ(gif.images.size(), 2u);
     EXPECT_TRUE(gif.images[1].local_map);
     EXPECT_TRUE(gif.images[1].shown == expected(text, host::Monitor::amber, host::gif_size));
