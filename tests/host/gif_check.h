@@ -17,6 +17,7 @@ struct Image {
     int left = 0, top = 0, width = 0, height = 0;
     bool local_map = false;
     int transparent = -1;         // the transparent index, or -1
+    int transparent_pixels = 0;   // pixels that show what was there before
     int delay = 0;                // hundredths
     int start = 0;                // hundredths from the start of the animation
     std::vector<host::Rgb> shown; // the whole picture once this image is drawn
@@ -109,6 +110,7 @@ inline Read read_gif(const std::filesystem::path& path) {
             for (int x = 0; x < image.width; ++x) {
                 GifByteType index = saved.RasterBits[y * image.width + x];
                 if (index == image.transparent) {
+                    ++image.transparent_pixels;
                     continue; // what the images before left shows through
                 }
                 canvas[static_cast<std::size_t>((image.top + y) * result.width + image.left + x)] =

@@ -1,6 +1,7 @@
 // GIF's LZW: a trie of the strings seen so far, one table row of children per code, so a
-// step is one lookup; codes grow from min_code_size + 1 bits to 12, and a full table starts
-// over with a clear code.
+// step is one lookup. Codes grow from min_code_size + 1 bits to 12; a full table starts over
+// with a clear code, as every decoder expects. (Keeping a full table instead made no
+// difference to the show's images, which rarely fill one.)
 #include "gif_lzw.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace host {
 namespace {
 
 constexpr int max_code_bits = 12;
-constexpr int max_code = (1 << max_code_bits) - 1; // 4095: a full table clears before it
+constexpr uint32_t table_size = 1u << max_code_bits; // codes 0 to 4095
 
 // Codes into bytes, least significant bit first.
 struct Bits {
@@ -38,16 +39,14 @@ struct Bits {
 
 } // namespace
 
-void GifLzw::encode(std::span<const uint8_t> pixels, std::span<const uint8_t> free,
-                    uint8_t transparent, int min_code_size, std::vector<uint8_t>& out) {
+void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vector<uint8_t>& out) {
     const int alphabet = 1 << min_code_size;
     const uint32_t clear = static_cast<uint32_t>(alphabet);
     const uint32_t end = clear + 1;
     const uint32_t first = clear + 2;
     if (alphabet_ != alphabet) {
         alphabet_ = alphabet;
-        child_.assign(static_cast<std::size_t>(max_code + 1) * static_cast<std::size_t>(alphabet),
-                      0);
+        child_.assign(static_cast<std::size_t>(table_size) * static_cast<std::size_t>(alphabet), 0);
     }
     uint32_t next = first;
     int width = min_code_size + 1;
@@ -58,6 +57,13 @@ void GifLzw::encode(std::span<const uint8_t> pixels, std::span<const uint8_t> fr
         next = first;
         width = min_code_size + 1;
     };
+    // The decoder widens its codes once the table outgrows them, one code after the encoder
+    // hands out the entry that does it.
+    auto widen = [&] {
+        if (next >= (1u << width) && width < max_code_bits) {
+            ++width;
+        }
+    };
 
     Bits bits{out};
     bits.put(clear, width);
@@ -66,46 +72,30 @@ void GifLzw::encode(std::span<const uint8_t> pixels, std::span<const uint8_t> fr
         bits.flush();
         return;
     }
-    const bool any_free = !free.empty();
-    auto symbol = [&](std::size_t i) { return any_free && free[i] ? transparent : pixels[i]; };
-    uint32_t code = symbol(0);
+    uint32_t code = pixels[0];
     for (std::size_t i = 1; i < pixels.size(); ++i) {
         uint16_t* row =
             &child_[static_cast<std::size_t>(code) * static_cast<std::size_t>(alphabet)];
-        uint8_t own = pixels[i];
-        // A pixel that may be either: the transparent index first, since unchanged areas are
-        // where the long strings are.
-        if (any_free && free[i]) {
-            if (uint16_t longer = row[transparent]) {
-                code = longer;
-                continue;
-            }
-        }
-        if (uint16_t longer = row[own]) {
+        uint8_t pixel = pixels[i];
+        if (uint16_t longer = row[pixel]) {
             code = longer;
             continue;
         }
         bits.put(code, width);
-        if (next >= (1u << width) && width < max_code_bits) {
-            ++width;
-        }
-        uint8_t s = symbol(i);
-        if (next >= max_code) {
+        widen();
+        if (next >= table_size - 1) {
             bits.put(clear, width);
             forget();
         } else {
-            row[s] = static_cast<uint16_t>(next++);
+            row[pixel] = static_cast<uint16_t>(next++);
         }
-        code = s;
+        code = pixel;
     }
     bits.put(code, width);
-    if (next >= (1u << width) && width < max_code_bits) {
-        ++width;
-    }
+    widen();
     bits.put(end, width);
     bits.flush();
-    std::fill(child_.begin(), child_.begin() + static_cast<std::ptrdiff_t>(next) * alphabet,
-              uint16_t{0});
+    forget();
 }
 
 } // namespace host

@@ -8,9 +8,10 @@
 // never drifts from the frames' own.
 //
 // Each image after the first is the tight box of the pixels that differ from the picture
-// shown so far, drawn over it ("do not dispose"). Inside the box a pixel that did not change
-// may be written as itself or as the transparent index, whichever lets LZW go on matching
-// (gif_lzw.h), so a sparse change costs little more than its changed pixels.
+// shown so far, drawn over it ("do not dispose"). The box is compressed twice: with the
+// pixels it did not change made transparent, so LZW sees long runs around a sparse change,
+// and as it is, which wins where a change is scattered over a regular picture (a dissolve
+// over a drawn one); the shorter is written.
 //
 // Colours: the global colour map holds the two colours of mode 6 as --monitor shows them
 // (from the first mode-6 frame) and a spare entry for transparency. Frames are compared by
@@ -412,17 +413,15 @@ class GifRecorder : public Recorder {
             put_control(static_cast<int>(std::min<int64_t>(hundredths, max_delay_hundredths)),
                         global_map_.transparent);
             const uint8_t transparent[] = {global_map_.transparent};
-            const uint8_t free[] = {0};
             compressed_.clear();
-            lzw_.encode(transparent, free, global_map_.transparent, std::max(2, global_map_.bits()),
-                        compressed_);
+            lzw_.encode(transparent, std::max(2, global_map_.bits()), compressed_);
             put_image(0, 0, 1, 1, nullptr, std::max(2, global_map_.bits()), compressed_);
         }
         put_out();
     }
 
-    // The box's pixels at the output scale, compressed into compressed_: a pixel the change
-    // left alone may stay as shown.
+    // The box's pixels at the output scale, compressed into compressed_. A pixel whose colour
+    // the map lacks can only be one the change left alone: it is written transparent.
     void encode_box(const std::vector<Colour>& colours, Rect rect, const ColourMap& map, bool over,
                     bool news) {
         int left = map_.first_column[static_cast<std::size_t>(rect.left)];
@@ -433,7 +432,7 @@ class GifRecorder : public Recorder {
         box_height_ = bottom - top;
         std::size_t width = static_cast<std::size_t>(box_width_);
         pixels_.resize(width * static_cast<std::size_t>(box_height_));
-        free_.resize(pixels_.size());
+        unchanged_.resize(pixels_.size());
         int previous_row = -1;
         for (int y = top; y < bottom; ++y) {
             std::size_t line = static_cast<std::size_t>(y - top) * width;
@@ -441,8 +440,8 @@ class GifRecorder : public Recorder {
             if (row == previous_row) {
                 std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(line - width), width,
                             pixels_.begin() + static_cast<std::ptrdiff_t>(line));
-                std::copy_n(free_.begin() + static_cast<std::ptrdiff_t>(line - width), width,
-                            free_.begin() + static_cast<std::ptrdiff_t>(line));
+                std::copy_n(unchanged_.begin() + static_cast<std::ptrdiff_t>(line - width), width,
+                            unchanged_.begin() + static_cast<std::ptrdiff_t>(line));
                 continue;
             }
             previous_row = row;
@@ -460,14 +459,24 @@ class GifRecorder : public Recorder {
                     last = colour;
                     last_index = map.index_of(colour);
                 }
-                bool unchanged = !news || (over && shown_[at] == colour);
-                pixels_[line + x] = last_index; // the transparent index if the map lacks it
-                free_[line + x] = unchanged;
+                pixels_[line + x] = last_index;
+                unchanged_[line + x] = !news || (over && shown_[at] == colour);
             }
         }
         compressed_.clear();
-        lzw_.encode(pixels_, over ? std::span<const uint8_t>(free_) : std::span<const uint8_t>{},
-                    map.transparent, std::max(2, map.bits()), compressed_);
+        lzw_.encode(pixels_, std::max(2, map.bits()), compressed_);
+        if (over) {
+            for (std::size_t i = 0; i < pixels_.size(); ++i) {
+                if (unchanged_[i]) {
+                    pixels_[i] = map.transparent;
+                }
+            }
+            other_.clear();
+            lzw_.encode(pixels_, std::max(2, map.bits()), other_);
+            if (other_.size() < compressed_.size()) {
+                compressed_.swap(other_);
+            }
+        }
     }
 
     RecordOptions options_;
@@ -492,7 +501,7 @@ class GifRecorder : public Recorder {
     double end_seconds_ = 0;
     // Reused from image to image.
     GifLzw lzw_;
-    std::vector<uint8_t> pixels_, free_, compressed_, out_;
+    std::vector<uint8_t> pixels_, unchanged_, compressed_, other_, out_;
     int box_width_ = 0, box_height_ = 0;
 };
 
