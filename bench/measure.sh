@@ -134,6 +134,19 @@ if [ -f show.mp4 ]; then
     'BEGIN { printf "| (ffmpeg alone, same pictures and settings) | %.2f s | %.2f s | %d MB | %.1f%% | show.mp4 takes %.2f× this |\n",
       w, c, r, 100 * w / s, v / w }'
 fi
+if command -v gifsicle >/dev/null; then
+  # The GIF's own limit: gifsicle's hardest optimisation of the same frames, and its size.
+  : >"$work/gifsicle.times"
+  for _ in $(seq "$runs"); do
+    timed "$work/gifsicle.times" gifsicle -O3 show.gif -o optimised.gif
+  done
+  read -r wall cpu rss <<<"$(summary "$work/gifsicle.times")"
+  read -r gif_wall _ _ <<<"$(summary "$work/show.gif.times")"
+  awk -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v g="$gif_wall" \
+    -v ours="$(stat -c %s show.gif)" -v theirs="$(stat -c %s optimised.gif)" \
+    'BEGIN { printf "| (gifsicle -O3 of show.gif alone) | %.2f s | %.2f s | %d MB | %.1f%% | show.gif: %d bytes, gifsicle: %d (%.3f×), in %.2f× its time |\n",
+      w, c, r, 100 * w / s, ours, theirs, ours / theirs, g / w }'
+fi
 echo
 echo "CPU and memory include ffmpeg's, which mode6 waits for."
 echo
