@@ -81,6 +81,17 @@ for pair in FrameImage:128000 FrameToGifPixels:307200 FrameToTerminalRgb:384000 
 done
 echo
 
+echo "## The frame directory writing one frame, with the allocations it makes"
+echo
+echo "| frame | time | allocations per frame |"
+echo "|---|---|---|"
+# A run of its own: the CSV's columns for counters come from the first benchmark it reports.
+"$bench" --benchmark_filter=FrameDirectory --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '/_median"/ { name = ($1 ~ /raw:1/) ? "PNG, display memory and index line" : "PNG and index line";
+    printf "| %s | %.0f µs | %s |\n", name, $3, $NF }'
+echo
+
 # ---- whole-program runs ----
 timed() { # OUTFILE command...: appends "wall user sys maxrss_kb"
   local out=$1
