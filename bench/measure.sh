@@ -81,6 +81,17 @@ for pair in FrameImage:128000 FrameToGifPixels:307200 FrameToTerminalRgb:384000 
 done
 echo
 
+echo "## The frame directory writing one frame, with the allocations it makes"
+echo
+echo "| frame | time | allocations per frame |"
+echo "|---|---|---|"
+# A run of its own: the CSV's columns for counters come from the first benchmark it reports.
+"$bench" --benchmark_filter=FrameDirectory --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '/_median"/ { name = ($1 ~ /raw:1/) ? "PNG, display memory and index line" : "PNG and index line";
+    printf "| %s | %.0f µs | %s |\n", name, $3, $NF }'
+echo
+
 # ---- whole-program runs ----
 timed() { # OUTFILE command...: appends "wall user sys maxrss_kb"
   local out=$1
@@ -150,6 +161,19 @@ WRAP
       'BEGIN { printf "| %s | %.2f s | %.2f s | %d MB | %.1f%% | %.2f× ffmpeg alone (%.2f s, %.2f s CPU, %d MB) |\n",
         n, w, c, r, 100 * w / s, w / a, a, ac, ar }'
   done
+fi
+if command -v gifsicle >/dev/null; then
+  # The GIF's own limit: gifsicle's hardest optimisation of the same frames, and its size.
+  : >"$work/gifsicle.times"
+  for _ in $(seq "$runs"); do
+    timed "$work/gifsicle.times" gifsicle -O3 show.gif -o optimised.gif
+  done
+  read -r wall cpu rss <<<"$(summary "$work/gifsicle.times")"
+  read -r gif_wall _ _ <<<"$(summary "$work/show.gif.times")"
+  awk -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v g="$gif_wall" \
+    -v ours="$(stat -c %s show.gif)" -v theirs="$(stat -c %s optimised.gif)" \
+    'BEGIN { printf "| (gifsicle -O3 of show.gif alone) | %.2f s | %.2f s | %d MB | %.1f%% | show.gif: %d bytes, gifsicle: %d (%.3f×), in %.2f× its time |\n",
+      w, c, r, 100 * w / s, ours, theirs, ours / theirs, g / w }'
 fi
 echo
 echo "CPU and memory include ffmpeg's, which mode6 waits for."

@@ -16,6 +16,8 @@ namespace test_gif {
 struct Image {
     int left = 0, top = 0, width = 0, height = 0;
     bool local_map = false;
+    int transparent = -1;         // the transparent index, or -1
+    int transparent_pixels = 0;   // pixels that show what was there before
     int delay = 0;                // hundredths
     int start = 0;                // hundredths from the start of the animation
     std::vector<host::Rgb> shown; // the whole picture once this image is drawn
@@ -89,12 +91,28 @@ inline Read read_gif(const std::filesystem::path& path) {
         image.height = saved.ImageDesc.Height;
         image.local_map = saved.ImageDesc.ColorMap != nullptr;
         image.delay = control.DelayTime;
+        image.transparent = control.TransparentColor;
+        if (control.DisposalMode != DISPOSE_DO_NOT &&
+            control.DisposalMode != DISPOSAL_UNSPECIFIED) {
+            result.error = "image " + std::to_string(i) + " is disposed of";
+            DGifCloseFile(gif, &error);
+            return result;
+        }
         image.start = clock;
+        if (image.left + image.width > result.width || image.top + image.height > result.height) {
+            result.error = "image " + std::to_string(i) + " reaches outside the screen";
+            DGifCloseFile(gif, &error);
+            return result;
+        }
         std::vector<host::Rgb> map =
             image.local_map ? colours(saved.ImageDesc.ColorMap) : result.global;
         for (int y = 0; y < image.height; ++y) {
             for (int x = 0; x < image.width; ++x) {
                 GifByteType index = saved.RasterBits[y * image.width + x];
+                if (index == image.transparent) {
+                    ++image.transparent_pixels;
+                    continue; // what the images before left shows through
+                }
                 canvas[static_cast<std::size_t>((image.top + y) * result.width + image.left + x)] =
                     index < map.size() ? map[index] : host::Rgb{1, 2, 3};
             }

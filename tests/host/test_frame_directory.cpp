@@ -302,3 +302,34 @@ TEST_F(FrameDirectory, RefusesWhatItMustNotTouch) {
 }
 
 } // namespace
+
+// The writer the frame directory keeps for the whole show: whatever it wrote before, and a
+// write that failed, leave the next file exactly its own image.
+TEST_F(FrameDirectory, OneWriterKeepsEachImageItsOwn) {
+    auto image = [](int width, int height, std::size_t colours, unsigned seed) {
+        host::IndexedImage made{width, height, {}, {}};
+        for (int i = 0; i < width * height; ++i) {
+            made.pixels.push_back(static_cast<uint8_t>((i * 7 + i / width * seed) % colours));
+        }
+        for (std::size_t c = 0; c < colours; ++c) {
+            made.palette.push_back({static_cast<uint8_t>(c * 16), 0, static_cast<uint8_t>(seed)});
+        }
+        return made;
+    };
+    host::PngWriter writer;
+    const std::vector<host::IndexedImage> images = {image(640, 200, 2, 1), image(720, 350, 16, 3),
+                                                    image(3, 2, 200, 5), image(640, 200, 2, 9)};
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        fs::path missing = root_ / "missing" / "x.png";
+        EXPECT_NE(writer.write(missing.c_str(), images[i]).find(missing.string()),
+                  std::string::npos);
+        fs::path path = root_ / (std::to_string(i) + ".png");
+        ASSERT_EQ(writer.write(path.c_str(), images[i], host::PixelAspect{5, 12}), "");
+        test_png::Read read = test_png::read_png(path);
+        ASSERT_TRUE(read.ok) << path;
+        EXPECT_EQ(read.image.width, images[i].width) << path;
+        EXPECT_EQ(read.image.height, images[i].height) << path;
+        EXPECT_EQ(read.image.palette, images[i].palette) << path;
+        EXPECT_EQ(read.image.pixels, images[i].pixels) << path;
+    }
+}

@@ -165,10 +165,87 @@ TEST_F(GifRecorder, PaletteFollowsTheMonitorAndTextModeBringsItsOwnColours) {
     text.memory[1] = 0x10; // the top left cell on blue
     test_gif::Read gif = record({graphics, text});
     auto palette = host::mode6_palette(graphics, host::Monitor::amber);
-    EXPECT_EQ(gif.global, (std::vector<host::Rgb>{palette[0], palette[1]}));
+    // The mode's two colours, then the transparent entry and its padding.
+    ASSERT_EQ(gif.global.size(), 4u);
+    EXPECT_EQ(gif.global[0], palette[0]);
+    EXPECT_EQ(gif.global[1], palette[1]);
     ASSERT_EQ(gif.images.size(), 2u);
     EXPECT_TRUE(gif.images[1].local_map);
     EXPECT_TRUE(gif.images[1].shown == expected(text, host::Monitor::amber, host::gif_size));
+}
+
+TEST_F(GifRecorder, SparseChangesGoTransparentAndDenseOnesStayWhole) {
+    // Noise fills the LZW table many times over; a few dots in opposite corners make a
+    // whole-screen box of almost nothing; inverting everything leaves nothing unchanged.
+    machine::Frame noise = graphics_frame(0);
+    uint32_t state = 12345;
+    for (uint8_t& byte : noise.memory) {
+        state = state * 1'103'515'245u + 12'345u;
+        byte = static_cast<uint8_t>(state >> 16);
+    }
+    machine::Frame dots = noise;
+    dots.number = 10;
+    dots.seconds = machine::Clock::refresh_seconds(10);
+    set_byte(dots, 0, 0, static_cast<uint8_t>(~noise.memory[0]));
+    set_byte(dots, 199, 79, static_cast<uint8_t>(~noise.memory[machine::cga_row_start(199) + 79]));
+    machine::Frame inverted = dots;
+    inverted.number = 20;
+    inverted.seconds = machine::Clock::refresh_seconds(20);
+    for (uint8_t& byte : inverted.memory) {
+        byte = static_cast<uint8_t>(~byte);
+    }
+    std::vector<machine::Frame> frames{noise, dots, inverted};
+    for (bool square : {false, true}) {
+        options_.square = square;
+        host::Size size = square ? host::gif_size_square : host::gif_size;
+        test_gif::Read gif = record(frames);
+        ASSERT_EQ(gif.images.size(), 3u);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_TRUE(gif.images[i].shown == expected(frames[i], host::Monitor::colour, size))
+                << "image " << i << (square ? " square" : "");
+        }
+        const test_gif::Image& sparse = gif.images[1];
+        EXPECT_EQ(sparse.width * sparse.height, size.width * size.height);
+        EXPECT_GT(sparse.transparent_pixels, sparse.width * sparse.height * 9 / 10);
+        EXPECT_EQ(gif.images[2].transparent_pixels, 0);
+    }
+}
+
+TEST_F(GifRecorder, TakesItsSizeFromTheFirstImage) {
+    // An adapter with a taller screen: 720x350 at 4:3 is 720x540.
+    host::IndexedImage first{
+        720, 350, std::vector<uint8_t>(720 * 350, 0), {{0, 0, 0}, {255, 255, 255}}};
+    host::IndexedImage second = first;
+    for (int x = 700; x < 720; ++x) {
+        second.pixels[349 * 720 + static_cast<std::size_t>(x)] = 1;
+    }
+    for (auto [square, size] :
+         {std::pair{false, host::Size{720, 540}}, std::pair{true, host::Size{720, 350}}}) {
+        options_.square = square;
+        auto recorder = host::make_gif_recorder(options_);
+        ASSERT_EQ(recorder->open(), "");
+        machine::Frame frame = graphics_frame(0);
+        for (const host::IndexedImage& image : {first, second}) {
+            recorder->take({frame, true, std::make_shared<host::IndexedImage>(image)});
+            frame = graphics_frame(frame.number + 5);
+        }
+        ASSERT_EQ(recorder->finish(), "");
+        test_gif::Read gif = test_gif::read_gif(options_.path);
+        ASSERT_TRUE(gif.ok) << gif.error;
+        EXPECT_EQ(gif.width, size.width);
+        EXPECT_EQ(gif.height, size.height);
+        ASSERT_EQ(gif.images.size(), 2u);
+        host::ScaleMap map = host::make_scale_map({720, 350}, size);
+        EXPECT_EQ(gif.images[1].left, 700);
+        EXPECT_EQ(gif.images[1].top, map.first_row[349]);
+        std::vector<uint8_t> rgb(static_cast<std::size_t>(size.width * size.height * 3));
+        host::scale_to_rgb(second, map, rgb);
+        std::vector<host::Rgb> want;
+        for (std::size_t i = 0; i < rgb.size(); i += 3) {
+            want.push_back({rgb[i], rgb[i + 1], rgb[i + 2]});
+        }
+        EXPECT_TRUE(gif.images[1].shown == want);
+    }
 }
 
 TEST_F(GifRecorder, LoopsOnlyWhenAsked) {

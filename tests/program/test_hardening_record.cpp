@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"ParentIsAFileGif", Place::parent_file, "show.gif", "place"},
         Failure{"ParentIsAFileVideo", Place::parent_file, "show.mkv", "place"},
         Failure{"FullDiskFrames", Place::full_disk, "frames", "No space left on device"},
-        Failure{"FullDiskGif", Place::full_disk, "show.gif", "disk full"},
+        Failure{"FullDiskGif", Place::full_disk, "show.gif", "No space left on device"},
         Failure{"FullDiskVideo", Place::full_disk, "show.mp4", "No space left on device"},
         Failure{"NotAFrameDirectory", Place::not_ours, "frames", "left alone"},
         Failure{"DeviceAsFrames", Place::device, "/dev/full", "/dev/full"}),

@@ -3,15 +3,21 @@
 
 #include <png.h>
 
+#include <array>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <unistd.h>
 
 namespace host {
 
 namespace {
+
+// Room before each block for its size, keeping the block as aligned as malloc's.
+constexpr std::size_t block_header = alignof(std::max_align_t);
 
 struct PngError {
     char text[256] = "";
@@ -25,6 +31,31 @@ void on_error(png_structp png, png_const_charp message) {
 
 void on_warning(png_structp, png_const_charp) {}
 
+png_voidp on_malloc(png_structp png, png_alloc_size_t size) {
+    try {
+        return static_cast<PngWriter::Memory*>(png_get_mem_ptr(png))->take(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr; // libpng reports it
+    }
+}
+
+void on_free(png_structp png, png_voidp memory) {
+    if (memory != nullptr) {
+        static_cast<PngWriter::Memory*>(png_get_mem_ptr(png))->give(memory);
+    }
+}
+
+void on_write(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    try {
+        bytes->insert(bytes->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
+    }
+}
+
+void on_flush(png_structp) {}
+
 int bit_depth(std::size_t colours) {
     if (colours <= 2) {
         return 1;
@@ -34,9 +65,11 @@ int bit_depth(std::size_t colours) {
 
 // Nothing with a destructor may live between setjmp and a longjmp back to it, so the
 // palette comes ready-made.
-bool write_rows(std::FILE* file, const IndexedImage& image, const std::vector<png_color>& palette,
-                std::optional<PixelAspect> aspect, PngError& error) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, on_error, on_warning);
+bool write_rows(std::vector<uint8_t>& bytes, PngWriter::Memory& memory, const IndexedImage& image,
+                std::span<const png_color> palette, std::optional<PixelAspect> aspect,
+                PngError& error) {
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &error, on_error, on_warning,
+                                                &memory, on_malloc, on_free);
     if (png == nullptr) {
         std::snprintf(error.text, sizeof error.text, "out of memory");
         return false;
@@ -49,7 +82,7 @@ bool write_rows(std::FILE* file, const IndexedImage& image, const std::vector<pn
         }
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &bytes, on_write, on_flush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), bit_depth(image.palette.size()),
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -70,7 +103,7 @@ bool write_rows(std::FILE* file, const IndexedImage& image, const std::vector<pn
     return true;
 }
 
-std::string check(const IndexedImage& image) {
+const char* check(const IndexedImage& image) {
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() !=
             static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)) {
@@ -84,67 +117,107 @@ std::string check(const IndexedImage& image) {
             return "a pixel's index is outside the palette";
         }
     }
-    return {};
+    return nullptr;
+}
+
+// All of `bytes` into a new file at `path`; errno when it fails.
+bool write_file(const char* path, std::span<const uint8_t> bytes) {
+    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return false;
+    }
+    while (!bytes.empty()) {
+        ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            int write_errno = written < 0 ? errno : EIO;
+            ::close(fd);
+            errno = write_errno;
+            return false;
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(written));
+    }
+    return ::close(fd) == 0;
 }
 
 } // namespace
 
-std::string write_png(const std::filesystem::path& path, const IndexedImage& image,
-                      std::optional<PixelAspect> aspect) {
-    if (std::string problem = check(image); !problem.empty()) {
-        return path.string() + ": " + problem;
+PngWriter::Memory::~Memory() {
+    for (const Block& block : spare_) {
+        ::operator delete(block.memory);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return path.string() + ": " + std::strerror(errno);
-    }
-    std::vector<png_color> palette;
-    for (const Rgb& colour : image.palette) {
-        palette.push_back(png_color{colour.r, colour.g, colour.b});
-    }
-    PngError error;
-    bool written = write_rows(file, image, palette, aspect, error);
-    int write_errno = std::ferror(file) ? errno : 0;
-    bool closed = std::fclose(file) == 0;
-    if (!closed && write_errno == 0) {
-        write_errno = errno;
-    }
-    if (!written || write_errno != 0 || !closed) {
-        std::remove(path.c_str());
-        if (write_errno != 0) {
-            return path.string() + ": " + std::strerror(write_errno);
+}
+
+void* PngWriter::Memory::take(std::size_t size) {
+    for (Block& block : spare_) {
+        if (block.size == size) {
+            void* memory = block.memory;
+            block = spare_.back();
+            spare_.pop_back();
+            return static_cast<std::byte*>(memory) + block_header;
         }
-        return path.string() + ": " + (error.text[0] ? error.text : "cannot write the PNG");
+    }
+    void* memory = ::operator new(size + block_header);
+    *static_cast<std::size_t*>(memory) = size;
+    return static_cast<std::byte*>(memory) + block_header;
+}
+
+void PngWriter::Memory::give(void* memory) {
+    void* block = static_cast<std::byte*>(memory) - block_header;
+    std::size_t size = *static_cast<std::size_t*>(block);
+    try {
+        spare_.push_back({size, block});
+    } catch (const std::bad_alloc&) {
+        ::operator delete(block);
+    }
+}
+
+std::string PngWriter::encode(const IndexedImage& image, std::optional<PixelAspect> aspect) {
+    if (const char* problem = check(image)) {
+        return problem;
+    }
+    std::array<png_color, 256> palette{};
+    for (std::size_t i = 0; i < image.palette.size(); ++i) {
+        palette[i] = png_color{image.palette[i].r, image.palette[i].g, image.palette[i].b};
+    }
+    bytes_.clear();
+    PngError error;
+    if (!write_rows(bytes_, memory_, image, std::span(palette).first(image.palette.size()), aspect,
+                    error)) {
+        return error.text[0] ? error.text : "cannot make the PNG";
     }
     return {};
 }
 
-std::string png_bytes(const IndexedImage& image, std::vector<uint8_t>& bytes,
-                      std::optional<PixelAspect> aspect) {
-    if (std::string problem = check(image); !problem.empty()) {
-        return problem;
+std::string PngWriter::write(const char* path, const IndexedImage& image,
+                             std::optional<PixelAspect> aspect) {
+    if (std::string problem = encode(image, aspect); !problem.empty()) {
+        return std::string(path) + ": " + problem;
     }
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::FILE* file = ::open_memstream(&data, &size);
-    if (file == nullptr) {
-        return std::strerror(errno);
-    }
-    std::vector<png_color> palette;
-    for (const Rgb& colour : image.palette) {
-        palette.push_back(png_color{colour.r, colour.g, colour.b});
-    }
-    PngError error;
-    bool written = write_rows(file, image, palette, aspect, error);
-    bool closed = std::fclose(file) == 0; // data and size are final only now
-    if (written && closed) {
-        bytes.assign(data, data + size);
-    }
-    std::free(data);
-    if (!written || !closed) {
-        return error.text[0] ? error.text : "out of memory";
+    if (!write_file(path, bytes_)) {
+        std::string text = std::string(path) + ": " + std::strerror(errno);
+        ::unlink(path);
+        return text;
     }
     return {};
+}
+
+std::string write_png(const std::filesystem::path& path, const IndexedImage& image,
+                      std::optional<PixelAspect> aspect) {
+    PngWriter writer;
+    return writer.write(path.c_str(), image, aspect);
+}
+
+std::string png_bytes(const IndexedImage& image, std::vector<uint8_t>& bytes,
+                      std::optional<PixelAspect> aspect) {
+    PngWriter writer;
+    std::string error = writer.encode(image, aspect);
+    if (error.empty()) {
+        bytes.assign(writer.bytes().begin(), writer.bytes().end());
+    }
+    return error;
 }
 
 } // namespace host

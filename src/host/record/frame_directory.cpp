@@ -1,5 +1,6 @@
 // Recording to a directory of frames: a PNG (and with --raw the display memory) for each
-// frame in which the display changed, and index.tsv saying when each came.
+// frame in which the display changed, and index.tsv saying when each came. A frame's names
+// and its PNG's buffers are the ones of the frame before, so a frame allocates nothing.
 #include "host/image/png_write.h"
 #include "partial_file.h"
 #include "recorder.h"
@@ -8,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <unistd.h>
 
@@ -82,17 +85,22 @@ class FrameDirectory : public Recorder {
 
   private:
     std::string write_frame(const Published& published);
-    fs::path frame_path(const char* extension) const {
+    // The path of this frame's file, in a string that keeps its room from frame to frame.
+    const char* frame_path(const char* extension) {
         char name[32];
         std::snprintf(name, sizeof name, "%06llu.%s", static_cast<unsigned long long>(written_),
                       extension);
-        return temporary_ / name;
+        path_.replace(directory_length_, std::string::npos, name);
+        return path_.c_str();
     }
 
     RecordOptions options_;
     fs::path final_;
     fs::path temporary_;
     std::FILE* index_ = nullptr;
+    PngWriter png_;
+    std::string path_; // temporary_ and a slash, then the frame's name
+    std::size_t directory_length_ = 0;
     uint64_t written_ = 0;
     std::string failure_;
     bool finished_ = false;
@@ -140,6 +148,9 @@ std::string FrameDirectory::open() {
         temporary_.clear();
         return text;
     }
+    path_ = (temporary_ / "").string();
+    directory_length_ = path_.size();
+    path_.reserve(directory_length_ + 32);
     fs::path index = temporary_ / index_name;
     index_ = std::fopen(index.c_str(), "w");
     if (index_ == nullptr || std::fputs(index_header, index_) == EOF) {
@@ -156,21 +167,32 @@ std::string FrameDirectory::write_frame(const Published& published) {
     if (!options_.square) {
         aspect = pixel_aspect_of(published.image->width, published.image->height);
     }
-    if (std::string error = write_png(frame_path("png"), *published.image, aspect);
+    if (std::string error = png_.write(frame_path("png"), *published.image, aspect);
         !error.empty()) {
         return error;
     }
     if (options_.raw) {
-        fs::path path = frame_path("bin");
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            return path.string() + ": " + std::strerror(errno);
+        const char* path = frame_path("bin");
+        int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return std::string(path) + ": " + std::strerror(errno);
         }
-        bool written =
-            std::fwrite(frame.memory.data(), 1, frame.memory.size(), file) == frame.memory.size();
-        int write_errno = errno;
-        if (std::fclose(file) != 0 || !written) {
-            return path.string() + ": " + std::strerror(written ? errno : write_errno);
+        std::span<const uint8_t> rest = frame.memory;
+        while (!rest.empty()) {
+            ssize_t written = ::write(fd, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                std::string text =
+                    std::string(path) + ": " + std::strerror(written < 0 ? errno : EIO);
+                ::close(fd);
+                return text;
+            }
+            rest = rest.subspan(static_cast<std::size_t>(written));
+        }
+        if (::close(fd) != 0) {
+            return std::string(path) + ": " + std::strerror(errno);
         }
     }
     if (std::fprintf(index_, "%llu\t%.6f\t%u\n", static_cast<unsigned long long>(written_),

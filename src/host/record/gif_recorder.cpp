@@ -1,5 +1,5 @@
 // Recording the show as an animated GIF: each change as the rectangle it touched, on a
-// 50 frames-a-second timeline.
+// 50 frames-a-second timeline, with what the change left alone made transparent.
 //
 // GIF delays count hundredths of a second and players treat delays under 2 as "as fast as
 // you can", so frames are placed on slots of 2 hundredths: a frame goes to the slot nearest
@@ -7,24 +7,31 @@
 // of the image before it. Every image then starts exactly at its slot, so the GIF's clock
 // never drifts from the frames' own.
 //
+// Each image after the first is the tight box of the pixels that differ from the picture
+// shown so far, drawn over it ("do not dispose"). The box is compressed twice: with the
+// pixels it did not change made transparent, so LZW sees long runs around a sparse change,
+// and as it is, which wins where a change is scattered over a regular picture (a dissolve
+// over a drawn one); the shorter is written.
+//
 // Colours: the global colour map holds the two colours of mode 6 as --monitor shows them
-// (from the first mode-6 frame). Frames are compared by colour, not by index; an image whose
-// changed rectangle holds a colour outside the global map (text-mode colours, or a changed
-// foreground) brings a local colour map of the colours it uses.
+// (from the first mode-6 frame) and a spare entry for transparency. Frames are compared by
+// colour, not by index; an image whose changed pixels hold a colour outside the global map
+// (text-mode colours, or a changed foreground) brings a local colour map of the colours it
+// uses.
+#include "gif_lzw.h"
 #include "host/image/scale.h"
 #include "machine/clock.h"
 #include "partial_file.h"
 #include "recorder.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <optional>
+#include <span>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -39,7 +46,7 @@ constexpr int slots_per_second = 50;
 constexpr int hundredths_per_slot = 100 / slots_per_second;
 constexpr int max_delay_hundredths = 65'535;
 constexpr double refresh_seconds = machine::Clock::refresh_seconds(1);
-constexpr int global_colours = 2;
+constexpr std::size_t max_colours = 256;
 
 using Colour = uint32_t; // 0xRRGGBB
 
@@ -47,36 +54,59 @@ Colour pack(Rgb rgb) {
     return (Colour{rgb.r} << 16) | (Colour{rgb.g} << 8) | Colour{rgb.b};
 }
 
-GifColorType unpack(Colour colour) {
-    return {static_cast<GifByteType>(colour >> 16), static_cast<GifByteType>(colour >> 8),
-            static_cast<GifByteType>(colour)};
+// The GIF's size for frames of `source`: 4:3 by whole rows (640x200 becomes 640x480), or the
+// frame's own with --no-aspect.
+Size output_size(Size source, bool square) {
+    return square ? source : Size{source.width, source.width * 3 / 4};
 }
-
-// One frame as colours, 640x200, at its slot.
-struct Slot {
-    int64_t slot = 0;
-    std::vector<Colour> colours;
-};
 
 struct Rect {
     int left = 0, top = 0, right = 0, bottom = 0; // right and bottom exclusive
     bool empty() const { return right <= left || bottom <= top; }
 };
 
-std::string gif_error(int code) {
-    const char* text = GifErrorString(code);
-    return text ? text : "error " + std::to_string(code);
+// A colour map as written: its colours, padded to a power of two, with `transparent` a
+// spare entry.
+struct ColourMap {
+    std::vector<Colour> colours;
+    uint8_t transparent = 0;
+
+    int bits() const {
+        int bits = 1;
+        while ((std::size_t{1} << bits) < colours.size()) {
+            ++bits;
+        }
+        return bits;
+    }
+    // The index of `colour`, or the transparent index if the map lacks it.
+    uint8_t index_of(Colour colour) const {
+        auto real = colours.begin() + transparent;
+        auto at = std::find(colours.begin(), real, colour);
+        return at == real ? transparent : static_cast<uint8_t>(at - colours.begin());
+    }
+    bool holds(Colour colour) const { return index_of(colour) != transparent; }
+};
+
+// `colours` and a transparent entry after them, padded to a power of two (at least 2).
+ColourMap make_map(std::vector<Colour> colours) {
+    ColourMap map;
+    map.transparent = static_cast<uint8_t>(colours.size());
+    std::size_t size = 2;
+    while (size < colours.size() + 1) {
+        size *= 2;
+    }
+    colours.resize(size, 0);
+    map.colours = std::move(colours);
+    return map;
 }
 
 class GifRecorder : public Recorder {
   public:
     explicit GifRecorder(const RecordOptions& options)
-        : options_(options), partial_(partial_path(options.path)),
-          map_(make_scale_map({frame_width, frame_height},
-                              options.square ? gif_size_square : gif_size)) {}
+        : options_(options), partial_(partial_path(options.path)) {}
 
     ~GifRecorder() override {
-        if (gif_) {
+        if (file_) {
             abandon();
         }
     }
@@ -86,29 +116,37 @@ class GifRecorder : public Recorder {
             return error;
         }
         remove_abandoned_partials(options_.path);
-        // giflib's own open would make the file private; a recording is as shareable as any.
+        // A recording is as shareable as any file the user makes.
         int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) {
             return options_.path.string() + ": " + std::strerror(errno);
         }
-        int error = 0;
-        gif_ = EGifOpenFileHandle(fd, &error);
-        if (!gif_) {
+        file_ = ::fdopen(fd, "wb");
+        if (!file_) {
+            std::string error = options_.path.string() + ": " + std::strerror(errno);
             ::close(fd);
             std::error_code ignored;
             fs::remove(partial_, ignored);
-            return options_.path.string() + ": " + gif_error(error);
+            return error;
         }
-        EGifSetGifVersion(gif_, true); // graphics control extensions need GIF89a
         return {};
     }
 
     void take(const Published& published) override {
-        if (!gif_ || !failure_.empty()) {
+        if (!file_ || !failure_.empty()) {
             return;
         }
         const machine::Frame& frame = published.frame;
         const IndexedImage& image = *published.image;
+        if (source_.width == 0) {
+            source_ = {image.width, image.height};
+            map_ = make_scale_map(source_, output_size(source_, options_.square));
+        } else if (image.width != source_.width || image.height != source_.height) {
+            failure_ = options_.path.string() + ": a frame of " + std::to_string(image.width) +
+                       "x" + std::to_string(image.height) + " after frames of " +
+                       std::to_string(source_.width) + "x" + std::to_string(source_.height);
+            return;
+        }
         if (global_.empty() && frame.mode == machine::mode_graphics_640x200) {
             // A mode-6 image's palette is the mode's two colours as the monitor shows them.
             for (Rgb colour : image.palette) {
@@ -122,50 +160,62 @@ class GifRecorder : public Recorder {
         }
         end_seconds_ = frame.seconds + refresh_seconds;
         int64_t slot = static_cast<int64_t>(std::llround(frame.seconds * slots_per_second));
-        if (open_ && slot <= open_->slot) {
+        if (open_filled_ && slot <= open_slot_) {
             if (published.changed) {
-                fill(open_->colours, image); // a later frame of the same slot wins
+                fill(open_, image); // a later frame of the same slot wins
             }
             return;
         }
-        if (open_) {
-            settle(std::move(*open_));
+        if (open_filled_) {
+            settle();
         }
-        open_ = Slot{slot, {}};
-        fill(open_->colours, image);
+        open_slot_ = slot;
+        fill(open_, image);
+        open_filled_ = true;
     }
 
     std::string finish() override {
-        if (!gif_) {
+        if (!file_) {
             return failure_.empty() ? "the GIF recording was never opened" : failure_;
         }
         if (failure_.empty()) {
-            if (open_) {
-                settle(std::move(*open_));
-                open_.reset();
+            if (open_filled_) {
+                settle();
+                open_filled_ = false;
             }
-            if (!accepted_) {
+            if (!accepted_filled_) {
                 // A show that never drew: one black image, so the file is still a picture.
-                accepted_ = Slot{0, std::vector<Colour>(pixel_count(), 0)};
+                if (source_.width == 0) {
+                    source_ = {frame_width, frame_height};
+                    map_ = make_scale_map(source_, output_size(source_, options_.square));
+                }
+                accepted_.assign(pixel_count(), 0);
+                accepted_slot_ = 0;
+                accepted_filled_ = true;
             }
             int64_t end_slot = std::max<int64_t>(std::llround(end_seconds_ * slots_per_second),
-                                                 accepted_->slot + 1);
-            write(*accepted_, end_slot - accepted_->slot);
+                                                 accepted_slot_ + 1);
+            write(accepted_, end_slot - accepted_slot_);
+            if (failure_.empty()) {
+                out_.clear();
+                out_.push_back(0x3B); // the trailer
+                put_out();
+            }
         }
-        int error = 0;
-        int closed = EGifCloseFile(gif_, &error);
-        gif_ = nullptr;
-        if (failure_.empty() && closed != GIF_OK) {
-            failure_ = options_.path.string() + ": " + gif_error(error);
+        bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
+        int flush_errno = errno;
+        bool closed = std::fclose(file_) == 0;
+        file_ = nullptr;
+        if (failure_.empty() && (!flushed || !closed)) {
+            failure_ = options_.path.string() + ": " + std::strerror(flushed ? errno : flush_errno);
         }
         return end_partial(partial_, options_.path, failure_, options_.force);
     }
 
     void abandon() override {
-        if (gif_) {
-            int error = 0;
-            EGifCloseFile(gif_, &error);
-            gif_ = nullptr;
+        if (file_) {
+            std::fclose(file_);
+            file_ = nullptr;
         }
         std::error_code ignored;
         fs::remove(partial_, ignored);
@@ -174,8 +224,8 @@ class GifRecorder : public Recorder {
     std::string failure() const override { return failure_; }
 
   private:
-    static std::size_t pixel_count() {
-        return static_cast<std::size_t>(frame_width) * static_cast<std::size_t>(frame_height);
+    std::size_t pixel_count() const {
+        return static_cast<std::size_t>(source_.width) * static_cast<std::size_t>(source_.height);
     }
 
     static void fill(std::vector<Colour>& colours, const IndexedImage& image) {
@@ -188,36 +238,39 @@ class GifRecorder : public Recorder {
                        [&](uint8_t index) { return lookup[index]; });
     }
 
-    // A slot is over: keep it if it changed the picture, and write the one before it now that
-    // its delay is known.
-    void settle(Slot slot) {
-        if (accepted_ && slot.colours == accepted_->colours) {
+    // The open slot is over: keep it if it changed the picture, and write the one before it
+    // now that its delay is known.
+    void settle() {
+        if (accepted_filled_ && open_ == accepted_) {
             return;
         }
-        if (accepted_) {
-            write(*accepted_, slot.slot - accepted_->slot);
+        if (accepted_filled_) {
+            write(accepted_, open_slot_ - accepted_slot_);
             if (!failure_.empty()) {
                 return;
             }
         }
-        accepted_ = std::move(slot);
+        std::swap(accepted_, open_);
+        accepted_slot_ = open_slot_;
+        accepted_filled_ = true;
     }
 
     Rect changed(const std::vector<Colour>& colours) const {
+        const int width = source_.width;
         if (shown_.empty()) {
-            return {0, 0, frame_width, frame_height};
+            return {0, 0, width, source_.height};
         }
-        Rect rect{frame_width, frame_height, 0, 0};
-        for (int y = 0; y < frame_height; ++y) {
-            auto row = colours.begin() + static_cast<std::ptrdiff_t>(y) * frame_width;
-            auto before = shown_.begin() + static_cast<std::ptrdiff_t>(y) * frame_width;
-            auto left = std::mismatch(row, row + frame_width, before).first;
-            if (left == row + frame_width) {
+        Rect rect{width, source_.height, 0, 0};
+        for (int y = 0; y < source_.height; ++y) {
+            auto row = colours.begin() + static_cast<std::ptrdiff_t>(y) * width;
+            auto before = shown_.begin() + static_cast<std::ptrdiff_t>(y) * width;
+            auto left = std::mismatch(row, row + width, before).first;
+            if (left == row + width) {
                 continue;
             }
-            auto right = std::mismatch(std::make_reverse_iterator(row + frame_width),
+            auto right = std::mismatch(std::make_reverse_iterator(row + width),
                                        std::make_reverse_iterator(row),
-                                       std::make_reverse_iterator(before + frame_width))
+                                       std::make_reverse_iterator(before + width))
                              .first.base();
             rect.left = std::min(rect.left, static_cast<int>(left - row));
             rect.right = std::max(rect.right, static_cast<int>(right - row));
@@ -227,167 +280,229 @@ class GifRecorder : public Recorder {
         return rect;
     }
 
-    bool put_header() {
-        std::vector<Colour> palette = global_.empty() ? first_palette_ : global_;
-        palette.resize(std::max<std::size_t>(palette.size(), global_colours));
-        std::size_t size = 2;
-        while (size < palette.size()) {
-            size *= 2;
-        }
-        palette.resize(size, 0);
-        global_index_ = palette;
-        std::vector<GifColorType> colours;
-        for (Colour colour : palette) {
-            colours.push_back(unpack(colour));
-        }
-        ColorMapObject* map = GifMakeMapObject(static_cast<int>(size), colours.data());
-        int put = EGifPutScreenDesc(gif_, map_.target.width, map_.target.height, 8, 0, map);
-        GifFreeMapObject(map);
-        if (put != GIF_OK) {
-            return fail();
-        }
-        if (options_.loop) {
-            const GifByteType loop_for_ever[3] = {1, 0, 0};
-            if (EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) != GIF_OK ||
-                EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") != GIF_OK ||
-                EGifPutExtensionBlock(gif_, 3, loop_for_ever) != GIF_OK ||
-                EGifPutExtensionTrailer(gif_) != GIF_OK) {
-                return fail();
-            }
-        }
-        header_written_ = true;
-        return true;
-    }
-
-    bool fail() {
-        failure_ = options_.path.string() + ": " + gif_error(gif_->Error);
+    bool fail_errno() {
+        failure_ = options_.path.string() + ": " + std::strerror(errno);
         return false;
     }
 
-    bool put_delay(int hundredths) {
-        GraphicsControlBlock control{};
-        control.DisposalMode = DISPOSE_DO_NOT;
-        control.UserInputFlag = false;
-        control.DelayTime = hundredths;
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        return EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK || fail();
+    bool put_out() {
+        if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
+            return fail_errno();
+        }
+        return true;
     }
 
-    // Writes the part of `slot` that differs from what is shown, held for `slots`.
-    void write(const Slot& slot, int64_t slots) {
-        if (!header_written_ && !put_header()) {
-            return;
+    void put16(unsigned value) {
+        out_.push_back(static_cast<uint8_t>(value));
+        out_.push_back(static_cast<uint8_t>(value >> 8));
+    }
+
+    void put_colours(const ColourMap& map) {
+        for (Colour colour : map.colours) {
+            out_.push_back(static_cast<uint8_t>(colour >> 16));
+            out_.push_back(static_cast<uint8_t>(colour >> 8));
+            out_.push_back(static_cast<uint8_t>(colour));
         }
-        Rect rect = changed(slot.colours);
-        if (rect.empty()) {
+    }
+
+    void put_header() {
+        global_map_ = make_map(global_.empty() ? first_palette_ : global_);
+        static constexpr uint8_t signature[] = {'G', 'I', 'F', '8', '9', 'a'};
+        out_.insert(out_.end(), std::begin(signature), std::end(signature));
+        put16(static_cast<unsigned>(map_.target.width));
+        put16(static_cast<unsigned>(map_.target.height));
+        // A global map, 8 bits of colour resolution, unsorted.
+        out_.push_back(static_cast<uint8_t>(0x80 | 0x70 | (global_map_.bits() - 1)));
+        out_.push_back(0); // background
+        out_.push_back(0); // no pixel aspect
+        put_colours(global_map_);
+        if (options_.loop) {
+            static constexpr uint8_t loop_for_ever[] = {0x21, 0xFF, 11,  'N', 'E', 'T', 'S',
+                                                        'C',  'A',  'P', 'E', '2', '.', '0',
+                                                        3,    1,    0,   0,   0};
+            out_.insert(out_.end(), std::begin(loop_for_ever), std::end(loop_for_ever));
+        }
+        header_written_ = true;
+    }
+
+    // The graphic control extension: the delay, drawn over what is shown, and the
+    // transparent index.
+    void put_control(int hundredths, uint8_t transparent) {
+        const uint8_t do_not_dispose = 1 << 2;
+        const uint8_t has_transparent = 1;
+        out_.insert(out_.end(), {0x21, 0xF9, 4});
+        out_.push_back(do_not_dispose | has_transparent);
+        put16(static_cast<unsigned>(hundredths));
+        out_.push_back(transparent);
+        out_.push_back(0);
+    }
+
+    // An image at output coordinates with its compressed pixels in sub-blocks.
+    void put_image(int left, int top, int width, int height, const ColourMap* local,
+                   int min_code_size, const std::vector<uint8_t>& compressed) {
+        out_.push_back(0x2C);
+        put16(static_cast<unsigned>(left));
+        put16(static_cast<unsigned>(top));
+        put16(static_cast<unsigned>(width));
+        put16(static_cast<unsigned>(height));
+        out_.push_back(local ? static_cast<uint8_t>(0x80 | (local->bits() - 1)) : uint8_t{0});
+        if (local) {
+            put_colours(*local);
+        }
+        out_.push_back(static_cast<uint8_t>(min_code_size));
+        for (std::size_t at = 0; at < compressed.size(); at += 255) {
+            std::size_t length = std::min<std::size_t>(255, compressed.size() - at);
+            out_.push_back(static_cast<uint8_t>(length));
+            out_.insert(out_.end(), compressed.begin() + static_cast<std::ptrdiff_t>(at),
+                        compressed.begin() + static_cast<std::ptrdiff_t>(at + length));
+        }
+        out_.push_back(0);
+    }
+
+    // Writes the part of `colours` that differs from what is shown, held for `slots`.
+    void write(const std::vector<Colour>& colours, int64_t slots) {
+        out_.clear();
+        if (!header_written_) {
+            put_header();
+        }
+        Rect rect = changed(colours);
+        bool news = !rect.empty();
+        if (!news) {
             rect = {0, 0, 1, 1}; // only the delay is news; GIF has no image without pixels
         }
-        // The colours of the rectangle, and whether the global map has them all.
-        std::vector<Colour> used;
+        const bool over = !shown_.empty(); // drawn over an earlier image
+        // The colours the changed pixels need, and whether the global map has them all.
+        used_.clear();
+        bool global = true;
         for (int y = rect.top; y < rect.bottom; ++y) {
             for (int x = rect.left; x < rect.right; ++x) {
-                Colour colour = slot.colours[static_cast<std::size_t>(y) * frame_width +
-                                             static_cast<std::size_t>(x)];
-                if (std::find(used.begin(), used.end(), colour) == used.end()) {
-                    used.push_back(colour);
+                std::size_t at =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(source_.width) +
+                    static_cast<std::size_t>(x);
+                Colour colour = colours[at];
+                if (over && shown_[at] == colour) {
+                    continue;
+                }
+                if (std::find(used_.begin(), used_.end(), colour) == used_.end()) {
+                    used_.push_back(colour);
+                    global = global && global_map_.holds(colour);
                 }
             }
         }
-        bool global = std::all_of(used.begin(), used.end(), [&](Colour colour) {
-            return std::find(global_index_.begin(), global_index_.end(), colour) !=
-                   global_index_.end();
-        });
-        const std::vector<Colour>& palette = global ? global_index_ : padded(used);
-        int64_t hundredths = slots * hundredths_per_slot;
-        if (!put_delay(static_cast<int>(std::min<int64_t>(hundredths, max_delay_hundredths))) ||
-            !put_rect(slot.colours, rect, palette, !global)) {
+        if (!global) {
+            local_map_ = make_map(used_);
+        }
+        const ColourMap& map = global ? global_map_ : local_map_;
+        if (map.colours.size() > max_colours) {
+            failure_ = options_.path.string() + ": a change of more than 255 colours";
             return;
         }
-        shown_ = slot.colours;
-        // A hold longer than one delay can say: one-pixel images of what is shown.
-        Colour corner = shown_.front();
-        bool corner_global =
-            std::find(global_index_.begin(), global_index_.end(), corner) != global_index_.end();
+        int64_t hundredths = slots * hundredths_per_slot;
+        put_control(static_cast<int>(std::min<int64_t>(hundredths, max_delay_hundredths)),
+                    map.transparent);
+        encode_box(colours, rect, map, over, news);
+        put_image(map_.first_column[static_cast<std::size_t>(rect.left)],
+                  map_.first_row[static_cast<std::size_t>(rect.top)], box_width_, box_height_,
+                  global ? nullptr : &local_map_, std::max(2, map.bits()), compressed_);
+        if (news) {
+            shown_ = colours;
+        }
+        // A hold longer than one delay can say: transparent one-pixel images.
         for (hundredths -= max_delay_hundredths; hundredths > 0;
              hundredths -= max_delay_hundredths) {
-            const std::vector<Colour>& hold = corner_global ? global_index_ : padded({corner});
-            if (!put_delay(static_cast<int>(std::min<int64_t>(hundredths, max_delay_hundredths))) ||
-                !put_rect(shown_, {0, 0, 1, 1}, hold, !corner_global)) {
-                return;
-            }
+            put_control(static_cast<int>(std::min<int64_t>(hundredths, max_delay_hundredths)),
+                        global_map_.transparent);
+            const uint8_t transparent[] = {global_map_.transparent};
+            compressed_.clear();
+            lzw_.encode(transparent, std::max(2, global_map_.bits()), compressed_);
+            put_image(0, 0, 1, 1, nullptr, std::max(2, global_map_.bits()), compressed_);
         }
+        put_out();
     }
 
-    const std::vector<Colour>& padded(std::vector<Colour> colours) {
-        std::size_t size = 2;
-        while (size < colours.size()) {
-            size *= 2;
-        }
-        colours.resize(size, 0);
-        local_ = std::move(colours);
-        return local_;
-    }
-
-    bool put_rect(const std::vector<Colour>& colours, Rect rect, const std::vector<Colour>& palette,
-                  bool local) {
-        // A source colour not in `palette` can only be outside the rectangle.
-        auto index_of = [&](Colour colour) {
-            auto at = std::find(palette.begin(), palette.end(), colour);
-            return static_cast<GifPixelType>(at == palette.end() ? 0 : at - palette.begin());
-        };
+    // The box's pixels at the output scale, compressed into compressed_. A pixel whose colour
+    // the map lacks can only be one the change left alone: it is written transparent.
+    void encode_box(const std::vector<Colour>& colours, Rect rect, const ColourMap& map, bool over,
+                    bool news) {
         int left = map_.first_column[static_cast<std::size_t>(rect.left)];
         int right = map_.first_column[static_cast<std::size_t>(rect.right)];
         int top = map_.first_row[static_cast<std::size_t>(rect.top)];
         int bottom = map_.first_row[static_cast<std::size_t>(rect.bottom)];
-        ColorMapObject* map = nullptr;
-        if (local) {
-            std::vector<GifColorType> entries;
-            for (Colour colour : palette) {
-                entries.push_back(unpack(colour));
-            }
-            map = GifMakeMapObject(static_cast<int>(entries.size()), entries.data());
-        }
-        int put = EGifPutImageDesc(gif_, left, top, right - left, bottom - top, false, map);
-        GifFreeMapObject(map);
-        if (put != GIF_OK) {
-            return fail();
-        }
-        std::vector<GifPixelType> line(static_cast<std::size_t>(right - left));
+        box_width_ = right - left;
+        box_height_ = bottom - top;
+        std::size_t width = static_cast<std::size_t>(box_width_);
+        pixels_.resize(width * static_cast<std::size_t>(box_height_));
+        unchanged_.resize(pixels_.size());
         int previous_row = -1;
         for (int y = top; y < bottom; ++y) {
+            std::size_t line = static_cast<std::size_t>(y - top) * width;
             int row = map_.row[static_cast<std::size_t>(y)];
-            if (row != previous_row) {
-                for (int x = left; x < right; ++x) {
-                    int column = map_.column[static_cast<std::size_t>(x)];
-                    line[static_cast<std::size_t>(x - left)] =
-                        index_of(colours[static_cast<std::size_t>(row) * frame_width +
-                                         static_cast<std::size_t>(column)]);
-                }
-                previous_row = row;
+            if (row == previous_row) {
+                std::copy_n(pixels_.begin() + static_cast<std::ptrdiff_t>(line - width), width,
+                            pixels_.begin() + static_cast<std::ptrdiff_t>(line));
+                std::copy_n(unchanged_.begin() + static_cast<std::ptrdiff_t>(line - width), width,
+                            unchanged_.begin() + static_cast<std::ptrdiff_t>(line));
+                continue;
             }
-            if (EGifPutLine(gif_, line.data(), static_cast<int>(line.size())) != GIF_OK) {
-                return fail();
+            previous_row = row;
+            std::size_t source_row =
+                static_cast<std::size_t>(row) * static_cast<std::size_t>(source_.width);
+            Colour last = 0;
+            uint8_t last_index = map.index_of(0);
+            for (std::size_t x = 0; x < width; ++x) {
+                std::size_t at =
+                    source_row +
+                    static_cast<std::size_t>(
+                        map_.column[static_cast<std::size_t>(left + static_cast<int>(x))]);
+                Colour colour = colours[at];
+                if (colour != last) {
+                    last = colour;
+                    last_index = map.index_of(colour);
+                }
+                pixels_[line + x] = last_index;
+                unchanged_[line + x] = !news || (over && shown_[at] == colour);
             }
         }
-        return true;
+        compressed_.clear();
+        lzw_.encode(pixels_, std::max(2, map.bits()), compressed_);
+        if (over) {
+            for (std::size_t i = 0; i < pixels_.size(); ++i) {
+                if (unchanged_[i]) {
+                    pixels_[i] = map.transparent;
+                }
+            }
+            other_.clear();
+            lzw_.encode(pixels_, std::max(2, map.bits()), other_);
+            if (other_.size() < compressed_.size()) {
+                compressed_.swap(other_);
+            }
+        }
     }
 
     RecordOptions options_;
     fs::path partial_;
+    Size source_;
     ScaleMap map_;
-    GifFileType* gif_ = nullptr;
+    std::FILE* file_ = nullptr;
     std::string failure_;
     bool header_written_ = false;
     std::vector<Colour> global_;        // mode 6's two colours, once a mode-6 frame came
     std::vector<Colour> first_palette_; // for a show with no mode-6 frame
-    std::vector<Colour> global_index_;  // the global colour map as written
-    std::vector<Colour> local_;
-    std::vector<Colour> shown_;    // the picture as the images written so far leave it
-    std::optional<Slot> open_;     // the slot still taking frames
-    std::optional<Slot> accepted_; // the last change, waiting for its delay
+    ColourMap global_map_;              // the global colour map as written
+    ColourMap local_map_;
+    std::vector<Colour> used_;
+    std::vector<Colour> shown_; // the picture as the images written so far leave it
+    std::vector<Colour> open_;  // the slot still taking frames
+    int64_t open_slot_ = 0;
+    bool open_filled_ = false;
+    std::vector<Colour> accepted_; // the last change, waiting for its delay
+    int64_t accepted_slot_ = 0;
+    bool accepted_filled_ = false;
     double end_seconds_ = 0;
+    // Reused from image to image.
+    GifLzw lzw_;
+    std::vector<uint8_t> pixels_, unchanged_, compressed_, other_, out_;
+    int box_width_ = 0, box_height_ = 0;
 };
 
 } // namespace
