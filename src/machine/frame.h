@@ -22,6 +22,9 @@ struct Frame {
     uint8_t mode_control = 0;  // CGA register 3D8h
     uint8_t colour_select = 0; // CGA register 3D9h
     bool last = false;         // the display as the program left it
+    // The part of the program under way (the latest machine::mark), or none before the
+    // first; the name is the program's own static string.
+    const char* effect = nullptr;
     std::array<uint8_t, display_bytes> memory{};
 };
 

@@ -43,6 +43,7 @@ Bind::~Bind() {
 int Machine::run(const std::function<int()>& program) {
     Bind bind(*this);
     wall_start_ = std::chrono::steady_clock::now();
+    marks_.clear();
     int status = 0;
     try {
         charge(0); // the first refresh: the display as the program finds it
@@ -93,6 +94,12 @@ void Machine::take_events() {
     }
 }
 
+void Machine::mark(const char* name) {
+    // Every refresh that has fallen due is published at the end of the charge that passed
+    // it, so the next to be published is the first after this moment.
+    marks_.push_back(Mark{name, clock_->seconds(), clock_->refreshes()});
+}
+
 Frame Machine::snapshot() const {
     Frame frame;
     frame.number = clock_->refreshes();
@@ -101,6 +108,7 @@ Frame Machine::snapshot() const {
     frame.mode_control = video_->mode_control();
     frame.colour_select = video_->colour_select();
     frame.memory = video_->bytes();
+    frame.effect = marks_.empty() ? nullptr : marks_.back().name;
     return frame;
 }
 

@@ -122,6 +122,10 @@ void exit_program(int status) {
     throw ProgramExit{status};
 }
 
+void mark(const char* name) {
+    pc().mark(name);
+}
+
 void charge(uint32_t cycles) {
     pc().charge(cycles);
 }

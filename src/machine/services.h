@@ -72,6 +72,11 @@ void print(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Program exit with a status: unwinds to Machine::run.
 [[noreturn]] void exit_program(int status);
 
+// A note that the part of the program called `name` (a string that outlives the run)
+// begins now, as a debugger's annotation: it costs no time and the program cannot see it.
+// The machine keeps it with the virtual time and names it on every frame after it.
+void mark(const char* name);
+
 // Time the PC spent: `cycles` of the emulated CPU (see costs.h).
 void charge(uint32_t cycles);
 // One pass of a loop that polls for an interrupt, `pass_cycles` long; the machine may charge
