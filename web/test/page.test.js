@@ -299,7 +299,7 @@ test("pictures dropped on the page, then replayed", async () => {
   assertSameFrames(pageFrames, expected.frames);
 
   // Replay: the same frames from the start, shown at their times again.
-  await page.click("#play");
+  await page.click("#replay");
   const restarted = await page.evaluate(() => window.mode6.state());
   assert.ok(restarted.playing && restarted.seconds < 1, `not replaying: ${JSON.stringify(restarted)}`);
   await checkPause(expected.frames);

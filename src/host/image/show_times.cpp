@@ -32,13 +32,17 @@ std::vector<Effect> show_effects(machine::Config config) {
     return effects_of(pc);
 }
 
+// The classic algorithms rather than std::ranges: the page's compiler has no ranges.
 const Effect* find_effect(std::span<const Effect> effects, std::string_view name) {
-    auto found = std::ranges::find(effects, name, &Effect::name);
+    auto found = std::find_if(effects.begin(), effects.end(),
+                              [name](const Effect& effect) { return effect.name == name; });
     return found == effects.end() ? nullptr : &*found;
 }
 
 const Effect* effect_at(std::span<const Effect> effects, double seconds) {
-    auto after = std::ranges::upper_bound(effects, seconds, {}, &Effect::seconds);
+    auto after =
+        std::upper_bound(effects.begin(), effects.end(), seconds,
+                         [](double at, const Effect& effect) { return at < effect.seconds; });
     return after == effects.begin() ? nullptr : &*(after - 1);
 }
 
