@@ -662,7 +662,9 @@ function wireControls() {
     player.dirty = false;
   });
   speedSelect.addEventListener("change", () => runShow());
-  window.addEventListener("hashchange", () => followLink(location.hash, false));
+  // The address the user went to, not the current one: the playhead may have replaced it
+  // since.
+  window.addEventListener("hashchange", (event) => followLink(new URL(event.newURL).hash, false));
   document.addEventListener("keydown", (event) => {
     const target = event.target;
     const typing =
