@@ -433,6 +433,15 @@ test("steps by refresh through the title dissolve land on the native frames; ste
   assert.equal((await page.evaluate(() => window.mode6.state())).playing, true, "Space did not play");
   await page.keyboard.press("Space");
   assert.equal((await page.evaluate(() => window.mode6.state())).playing, false, "Space did not pause");
+
+  // The shortcuts are listed under "?", and a key pressed there moves nothing.
+  await page.keyboard.press("?");
+  assert.equal(await page.evaluate(() => document.getElementById("help").open), true, "? shows no list");
+  const before = (await page.evaluate(() => window.mode6.state())).refresh;
+  await page.keyboard.press("ArrowRight");
+  assert.equal((await page.evaluate(() => window.mode6.state())).refresh, before);
+  await page.keyboard.press("Escape");
+  assert.equal(await page.evaluate(() => document.getElementById("help").open), false);
 });
 
 test("the playhead dragged over the whole show ends on its last frame", async () => {
@@ -451,6 +460,36 @@ test("the playhead dragged over the whole show ends on its last frame", async ()
   assertShowsNative(state, frames, frames.length - 1, "the end of the drag");
 });
 
+test("every control of the timeline is reached by Tab and has a name", async () => {
+  await page.evaluate(() => document.activeElement?.blur());
+  const reached = [];
+  for (let press = 0; press < 80; ++press) {
+    await page.keyboard.press("Tab");
+    reached.push(
+      await page.evaluate(() => {
+        const element = document.activeElement;
+        const name =
+          element.getAttribute("aria-label") ||
+          (element.labels && element.labels[0] && element.labels[0].textContent) ||
+          element.textContent;
+        const effect = element.classList.contains("effect") ? `effect ${element.textContent}` : "";
+        return { id: element.id || effect || element.className, name: (name || "").trim() };
+      }),
+    );
+  }
+  const ids = new Set(reached.map((control) => control.id));
+  for (const id of ["playhead", "play", "replay", "effect-back", "step-back", "step-forward",
+    "effect-forward", "monitor", "speed", "copy-link", "save-png", "fullscreen", "help-button"]) {
+    assert.ok(ids.has(id), `${id} is not reached by Tab`);
+  }
+  for (const name of ["black", "wipe", "title", "lines", "panels", "pause", "dissolve"]) {
+    assert.ok(ids.has(`effect ${name}`), `the effect ${name} is not reached by Tab`);
+  }
+  for (const control of reached) {
+    assert.notEqual(control.name, "", `${control.id} has no name`);
+  }
+});
+
 test("a link with a monitor and a PC; the frame on screen saved as a sharp 4:3 PNG", async () => {
   await openAt("#t=8.25&monitor=green&speed=at");
   const state = await page.evaluate(() => ({
@@ -463,6 +502,12 @@ test("a link with a monitor and a PC; the frame on screen saved as a sharp 4:3 P
     ["green", "green", "at", "8000000", false],
   );
   await page.waitForFunction(() => location.hash.endsWith("&monitor=green&speed=at"));
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+  await page.click("#copy-link");
+  await page.waitForFunction(() => document.getElementById("status").textContent === "Link copied");
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, await page.evaluate(() => location.href));
+  assert.match(copied, /#t=8\.\d{3}&monitor=green&speed=at$/);
 
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save-png")]);
   assert.match(download.suggestedFilename(), /^mode6-8\.\d{3}s-frame\d+\.png$/);
