@@ -322,7 +322,8 @@ function followLink(hash, first) {
   const speed = speeds[wanted.speed || defaultSpeed];
   const otherPc = speedSelect.value !== speed;
   speedSelect.value = speed;
-  const start = wanted.seconds === null ? { seconds: 0, play: true } : { seconds: wanted.seconds, play: wanted.play };
+  const start =
+    wanted.seconds === null ? { seconds: 0, play: true } : { seconds: wanted.seconds, play: wanted.play };
   if (first || otherPc) {
     runShow(start);
   } else if (wanted.seconds !== null) {

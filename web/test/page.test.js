@@ -514,7 +514,12 @@ test("a link with a monitor and a PC; the frame on screen saved as a sharp 4:3 P
   const png = fs.readFileSync(await download.path());
   const frame = await page.evaluate(() => {
     const frame = window.mode6.currentFrame();
-    return { memory: Array.from(frame.memory), pixels: Array.from(frame.pixels), palettes: Array.from(frame.palettes), paletteSize: frame.paletteSize };
+    return {
+      memory: Array.from(frame.memory),
+      pixels: Array.from(frame.pixels),
+      palettes: Array.from(frame.palettes),
+      paletteSize: frame.paletteSize,
+    };
   });
   const points = samplePoints(frame.memory);
   const picture = await page.evaluate(

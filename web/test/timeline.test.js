@@ -28,7 +28,8 @@ test("every refresh's link names that refresh again, by the period of the frames
       const back = parseLink(link, monitors, speeds);
       assert.equal(refreshAt(back.seconds, period), refresh, `${link} with period ${period}`);
       assert.equal(refreshAt(nativeSeconds(refresh), period), refresh, `refresh ${refresh} at its own time`);
-      assert.equal(refreshAt(nativeSeconds(refresh + 1) - 1e-4, period), refresh, `just before refresh ${refresh + 1}`);
+      const before = nativeSeconds(refresh + 1) - 1e-4;
+      assert.equal(refreshAt(before, period), refresh, `just before refresh ${refresh + 1}`);
     }
   }
 });
@@ -52,7 +53,8 @@ test("a link's moment, play, monitor and speed; what is not one of them is left 
   }
   assert.equal(formatLink({ seconds: 8.261 }), "#t=8.261");
   assert.equal(formatLink({ seconds: 0, play: true, monitor: "colour", speed: "xt" }), "#t=0.000&play");
-  assert.equal(formatLink({ seconds: 8.25, monitor: "amber", speed: "at" }), "#t=8.250&monitor=amber&speed=at");
+  const amber = formatLink({ seconds: 8.25, monitor: "amber", speed: "at" });
+  assert.equal(amber, "#t=8.250&monitor=amber&speed=at");
 });
 
 test("the frame shown at a refresh is the last changed frame at or before it", () => {
