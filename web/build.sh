@@ -53,7 +53,8 @@ done
 # The page's host and the native host's image room, which uses no library: the page draws
 # the frames the native program would.
 host_objects=()
-for source in web/host.cpp src/host/image/render.cpp src/host/image/publish.cpp; do
+for source in web/host.cpp src/host/image/render.cpp src/host/image/publish.cpp \
+  src/host/image/show_times.cpp; do
   object="$work/$(basename "${source%.cpp}").o"
   em++ "${host_flags[@]}" -c "$source" -o "$object"
   host_objects+=("$object")
@@ -65,7 +66,7 @@ em++ -O2 -fexceptions "${objects[@]}" "${host_objects[@]}" -o "$out/mode6.js" \
   -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 \
   -sEXPORTED_FUNCTIONS=_mode6_run -sEXPORTED_RUNTIME_METHODS=FS,ccall
 
-cp web/index.html web/style.css web/player.js web/screen.js web/worker.js "$out/"
+cp web/index.html web/style.css web/player.js web/screen.js web/timeline.js web/worker.js "$out/"
 
 # The bundled pictures, and a list of them so the page asks only for what is there.
 mkdir -p "$out/art"

@@ -7,6 +7,7 @@
 // page presents what it has received at the PC's pace.
 #include "host/image/publish.h"
 #include "host/image/render.h"
+#include "host/image/show_times.h"
 #include "machine/cga_layout.h"
 #include "machine/machine.h"
 #include "show/show.h"
@@ -26,6 +27,9 @@ void mode6_receive_frame(const uint8_t* memory, int memory_bytes, const uint8_t*
                          int height, const uint8_t* palettes, int palette_size, double seconds,
                          double number, int mode, int mode_control, int colour_select, int last);
 void mode6_receive_message(const char* text, int length, double seconds);
+// One effect of the show, in order, once the show has run: its name, when it began and the
+// number of its first refresh.
+void mode6_receive_effect(const char* name, int length, double seconds, double first_frame);
 }
 
 namespace {
@@ -108,6 +112,10 @@ int mode6_run(const char* directory, double cpu_hz) {
     {
         machine::Machine pc(config);
         status = pc.run([] { return SHOW(0, nullptr, nullptr); });
+        for (const host::Effect& effect : host::effects_of(pc)) {
+            mode6_receive_effect(effect.name.data(), static_cast<int>(effect.name.size()),
+                                 effect.seconds, static_cast<double>(effect.first_frame));
+        }
     }
     if (console != stdout) {
         sink.pass_messages(-1); // anything printed after the last refresh

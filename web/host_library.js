@@ -1,5 +1,5 @@
 // The page's side of the browser host: what the running show hands over, passed to the
-// worker's handlers (web/worker.js sets Module.onFrame and Module.onMessage).
+// worker's handlers (web/worker.js sets Module.onFrame, Module.onMessage and Module.onEffect).
 mergeInto(LibraryManager.library, {
   mode6_receive_frame: function (
     memory, memoryBytes, pixels, width, height, palettes, paletteSize, seconds, number, mode,
@@ -22,5 +22,8 @@ mergeInto(LibraryManager.library, {
   },
   mode6_receive_message: function (text, length, seconds) {
     Module.onMessage({ text: UTF8ToString(text, length), seconds: seconds });
+  },
+  mode6_receive_effect: function (name, length, seconds, firstFrame) {
+    Module.onEffect({ name: UTF8ToString(name, length), seconds: seconds, firstFrame: firstFrame });
   },
 });

@@ -1,6 +1,21 @@
 // The page: runs the show in a worker, presents its frames on the canvas at their virtual
-// times, and lets the user change the monitor, the PC and the pictures.
+// times, lets the user move through them on a timeline of the show's effects, link to a
+// moment and save it, and change the monitor, the PC and the pictures.
 import { width, height, putFrame, monitors } from "./screen.js";
+import {
+  refreshPeriod,
+  refreshAt,
+  frameIndexAt,
+  effectIndexAt,
+  effectStep,
+  refreshMoment,
+  formatLink,
+  parseLink,
+  pictureSize,
+  nearestRgba,
+  defaultMonitor,
+  defaultSpeed,
+} from "./timeline.js";
 
 const pictureNames = ["k1.cpr", "k5.cpr"];
 // Far beyond anything the show reads (it takes a file's length as 16 bits); only a guard
@@ -10,11 +25,24 @@ const largestPicture = 16 * 1024 * 1024;
 const canvas = document.getElementById("display");
 const screenBox = document.getElementById("screen");
 const playButton = document.getElementById("play");
+const replayButton = document.getElementById("replay");
+const stepBackButton = document.getElementById("step-back");
+const stepForwardButton = document.getElementById("step-forward");
+const effectBackButton = document.getElementById("effect-back");
+const effectForwardButton = document.getElementById("effect-forward");
+const playhead = document.getElementById("playhead");
+const effectsBox = document.getElementById("effects");
+const positionLine = document.getElementById("position");
+const copyLinkButton = document.getElementById("copy-link");
+const savePngButton = document.getElementById("save-png");
+const helpButton = document.getElementById("help-button");
+const helpDialog = document.getElementById("help");
 const fullscreenButton = document.getElementById("fullscreen");
 const monitorSelect = document.getElementById("monitor");
 const speedSelect = document.getElementById("speed");
 const statusLine = document.getElementById("status");
 const messagesBox = document.getElementById("messages");
+
 
 const display = canvas.getContext("2d", { alpha: false });
 // The frame at one canvas pixel a PC pixel, and the same scaled up by whole numbers without
@@ -26,10 +54,26 @@ source.height = height;
 const scaled = document.createElement("canvas");
 const scaledContext = scaled.getContext("2d", { alpha: false });
 
-// One run of the show: the frames in which the display changed and the messages it printed,
-// each with its virtual time, as the worker sends them.
+// The speed profiles by the names a link gives them.
+const speeds = Object.fromEntries(
+  Array.from(speedSelect.options).map((option) => [option.dataset.name, option.value]),
+);
+function speedName() {
+  return speedSelect.selectedOptions[0]?.dataset.name || defaultSpeed;
+}
+
+// One run of the show: the frames in which the display changed, the messages it printed,
+// each with its virtual time, and its effects, as the worker sends them.
 function newRun() {
-  return { worker: null, frames: [], messages: [], done: false, status: null, failure: null };
+  return {
+    worker: null,
+    frames: [],
+    messages: [],
+    effects: [],
+    done: false,
+    status: null,
+    failure: null,
+  };
 }
 
 const player = {
@@ -39,9 +83,13 @@ const player = {
   started: false,
   lastNow: null,
   shown: -1, // index of the frame on the canvas
+  waiting: false, // the frame at `seconds` has not come yet
   nextMessage: 0,
+  notes: [], // the page's own lines about this run, above what the show printed
+  notice: null, // a passing word in the status line, until the next move
   dirty: true,
-  monitor: "colour",
+  effectsShown: -1, // how many effects the timeline has drawn
+  monitor: defaultMonitor,
   pictures: Object.fromEntries(pictureNames.map((name) => [name, { label: "none", bytes: null }])),
   bundled: {},
 };
@@ -63,8 +111,10 @@ function restartWorker() {
       run.frames.push(data.frame);
     } else if (data.type === "message") {
       run.messages.push(data.message);
+    } else if (data.type === "effect") {
+      run.effects.push(data.effect);
     } else if (data.type === "warning") {
-      addLine(data.text, "warning");
+      note(data.text, "warning");
     } else if (data.type === "done") {
       run.done = true;
       run.status = data.status;
@@ -94,32 +144,27 @@ function fail(text) {
   if (run.worker) {
     run.worker.terminate();
   }
-  addLine(`The show could not run: ${text}`, "warning");
+  note(`The show could not run: ${text}`, "warning");
 }
 
-// Runs the show afresh with the current pictures and PC, and plays it from the start.
-function runShow() {
+// Runs the show afresh with the current pictures and PC, and shows it from `seconds`,
+// playing or paused.
+function runShow({ seconds = 0, play = true } = {}) {
   restartWorker();
-  play();
-}
-
-// Plays the current run from its start.
-function play() {
-  player.seconds = 0;
-  player.playing = true;
   player.started = true;
-  player.lastNow = null;
-  player.shown = -1;
-  player.nextMessage = 0;
-  player.dirty = true;
-  messagesBox.textContent = "";
+  player.notes = [];
   for (const name of pictureNames) {
     if (!player.pictures[name].bytes) {
-      addLine(`${name}: no picture given; the show goes on without it`, "warning");
+      player.notes.push({ text: `${name}: no picture given; the show goes on without it`, kind: "warning" });
     }
   }
-  playButton.textContent = "Replay";
-  playButton.disabled = false;
+  player.effectsShown = -1;
+  seekSeconds(seconds, play);
+}
+
+function note(text, kind) {
+  player.notes.push({ text, kind });
+  addLine(text, kind);
 }
 
 function addLine(text, kind) {
@@ -142,6 +187,152 @@ function knownUntil(run) {
 
 function endSeconds(run) {
   return run.frames.length > 0 ? run.frames[run.frames.length - 1].seconds : 0;
+}
+
+// The last refresh of the show, or of what has come of it so far.
+function endRefresh(run) {
+  return run.frames.length > 0 ? run.frames[run.frames.length - 1].number : 0;
+}
+
+function period() {
+  return refreshPeriod(player.run.frames);
+}
+
+function currentRefresh() {
+  return refreshAt(player.seconds, period());
+}
+
+function atEnd(run) {
+  return run.done && currentRefresh() >= endRefresh(run);
+}
+
+// Shows refresh `refresh` (within the show once its end is known), paused or playing from
+// there. What the show printed is shown as it stood then.
+function seekRefresh(refresh, play = false) {
+  const run = player.run;
+  let target = Math.max(0, Math.round(refresh));
+  if (run.done) {
+    target = Math.min(target, endRefresh(run));
+  }
+  player.seconds = target * period();
+  player.playing = play;
+  player.lastNow = null;
+  player.notice = null;
+  showMessages();
+  findShown();
+}
+
+function seekSeconds(seconds, play = false) {
+  seekRefresh(refreshAt(seconds, period()), play);
+}
+
+// The frame for the time being shown, once the frames up to it have come.
+function findShown() {
+  const run = player.run;
+  const refresh = currentRefresh();
+  player.waiting = !run.done && (run.frames.length === 0 || refresh > endRefresh(run));
+  if (player.waiting) {
+    return;
+  }
+  if (run.done && refresh > endRefresh(run)) {
+    player.seconds = endRefresh(run) * period(); // asked for beyond the end before it was known
+  }
+  const index = frameIndexAt(run.frames, currentRefresh());
+  if (index !== player.shown) {
+    player.shown = index;
+    player.dirty = true;
+  }
+}
+
+// The page's notes and the show's messages up to the time being shown.
+function showMessages() {
+  messagesBox.textContent = "";
+  for (const { text, kind } of player.notes) {
+    addLine(text, kind);
+  }
+  player.nextMessage = 0;
+  passMessages();
+}
+
+function passMessages() {
+  const run = player.run;
+  const ended = atEnd(run);
+  while (player.nextMessage < run.messages.length) {
+    const message = run.messages[player.nextMessage];
+    if (!(message.seconds <= player.seconds || (message.seconds < 0 && ended))) {
+      break;
+    }
+    addLine(message.text);
+    ++player.nextMessage;
+  }
+}
+
+function togglePlay() {
+  const run = player.run;
+  if (player.playing) {
+    seekRefresh(currentRefresh(), false);
+  } else if (atEnd(run)) {
+    seekRefresh(0, true);
+  } else if (player.started) {
+    seekRefresh(currentRefresh(), true);
+  } else {
+    runShow();
+  }
+}
+
+function stepRefresh(direction) {
+  seekRefresh(currentRefresh() + direction);
+}
+
+function stepEffect(direction) {
+  const target = effectStep(player.run.effects, currentRefresh(), direction);
+  if (target !== null) {
+    seekRefresh(target);
+  } else if (direction < 0) {
+    seekRefresh(0);
+  } else if (player.run.done) {
+    seekRefresh(endRefresh(player.run));
+  }
+}
+
+function positionText() {
+  const refresh = currentRefresh();
+  const effect = player.run.effects[effectIndexAt(player.run.effects, refresh)];
+  const moment = refreshMoment(refresh, period()).toFixed(3);
+  return `${moment} s \u00b7 frame ${refresh}${effect ? ` \u00b7 ${effect.name}` : ""}`;
+}
+
+// The address of the refresh on screen, with the monitor and the PC when not the default.
+function linkHash(play = false) {
+  return formatLink({
+    seconds: refreshMoment(currentRefresh(), period()),
+    play,
+    monitor: player.monitor,
+    speed: speedName(),
+  });
+}
+
+// Applies an address's moment, monitor and PC; `first` when the page opens on it. A link
+// without a moment plays from the start.
+function followLink(hash, first) {
+  const wanted = parseLink(hash, monitors, Object.keys(speeds));
+  setMonitor(wanted.monitor || defaultMonitor);
+  const speed = speeds[wanted.speed || defaultSpeed];
+  const otherPc = speedSelect.value !== speed;
+  speedSelect.value = speed;
+  const start =
+    wanted.seconds === null ? { seconds: 0, play: true } : { seconds: wanted.seconds, play: wanted.play };
+  if (first || otherPc) {
+    runShow(start);
+  } else if (wanted.seconds !== null) {
+    seekSeconds(start.seconds, start.play);
+  }
+}
+
+function setMonitor(monitor) {
+  player.monitor = monitors.includes(monitor) ? monitor : defaultMonitor;
+  monitorSelect.value = player.monitor;
+  player.dirty = true;
 }
 
 function fitCanvas() {
@@ -188,18 +379,90 @@ function present(frame) {
 function showStatus() {
   const run = player.run;
   let text;
-  if (run.failure) {
+  if (player.notice) {
+    text = player.notice;
+  } else if (run.failure) {
     text = "Stopped";
   } else if (!player.started) {
     text = "Ready";
+  } else if (player.waiting) {
+    text = "Loading\u2026";
   } else if (player.playing) {
-    const length = run.done ? ` of ${endSeconds(run).toFixed(1)} s` : "";
-    text = `Playing: ${player.seconds.toFixed(1)} s${length}`;
-  } else {
+    text = "Playing";
+  } else if (atEnd(run)) {
     text = `Ended after ${endSeconds(run).toFixed(1)} s, exit status ${run.status}`;
+  } else {
+    text = "Paused";
   }
   if (statusLine.textContent !== text) {
     statusLine.textContent = text;
+  }
+}
+
+// The timeline: the playhead over the show's refreshes, and each effect as a button from its
+// first frame to the next one's.
+function showTimeline() {
+  const run = player.run;
+  const end = endRefresh(run);
+  const refresh = currentRefresh();
+  const max = String(Math.max(end, 1));
+  if (playhead.max !== max) {
+    playhead.max = max;
+  }
+  if (playhead.value !== String(refresh)) {
+    playhead.value = String(refresh);
+  }
+  const position = positionText();
+  if (positionLine.textContent !== position) {
+    positionLine.textContent = position;
+    playhead.setAttribute("aria-valuetext", position);
+  }
+  const effectsKnown = run.done ? run.effects.length : -1;
+  if (player.effectsShown !== effectsKnown) {
+    player.effectsShown = effectsKnown;
+    effectsBox.textContent = "";
+    run.effects.forEach((effect, i) => {
+      const next = i + 1 < run.effects.length ? run.effects[i + 1].firstFrame : end;
+      const button = document.createElement("button");
+      button.type = "button";
+      button.className = "effect";
+      button.textContent = effect.name;
+      const from = refreshMoment(effect.firstFrame, period()).toFixed(3);
+      button.setAttribute("aria-label", `${effect.name}, from ${from} s`);
+      button.title = `${effect.name}: from ${from} s, frame ${effect.firstFrame}`;
+      button.style.left = `${(100 * effect.firstFrame) / Math.max(end, 1)}%`;
+      button.style.width = `${(100 * Math.max(next - effect.firstFrame, 0)) / Math.max(end, 1)}%`;
+      button.addEventListener("click", () => seekRefresh(effect.firstFrame));
+      effectsBox.append(button);
+    });
+  }
+  const under = effectIndexAt(run.effects, refresh);
+  Array.from(effectsBox.children).forEach((button, i) => {
+    const current = i === under;
+    if (button.classList.contains("current") !== current) {
+      button.classList.toggle("current", current);
+      if (current) {
+        button.setAttribute("aria-current", "true");
+      } else {
+        button.removeAttribute("aria-current");
+      }
+    }
+  });
+  const label = player.playing ? "Pause" : "Play";
+  if (playButton.textContent !== label) {
+    playButton.textContent = label;
+  }
+  playButton.disabled = false;
+}
+
+// When paused, the address names the frame on screen.
+function followAddress() {
+  if (player.playing || player.waiting || !player.started || player.run.frames.length === 0) {
+    return;
+  }
+  const hash = linkHash();
+  if (location.hash !== hash) {
+    history.replaceState(null, "", hash);
   }
 }
 
@@ -211,34 +474,72 @@ function step(now) {
       player.seconds = Math.min(player.seconds + (now - player.lastNow) / 1000, knownUntil(run));
     }
     player.lastNow = now;
-    let index = player.shown;
-    while (index + 1 < run.frames.length && run.frames[index + 1].seconds <= player.seconds) {
-      ++index;
-    }
-    if (index !== player.shown) {
-      player.shown = index;
-      player.dirty = true;
-    }
-    const atEnd = run.done && player.seconds >= endSeconds(run);
-    while (player.nextMessage < run.messages.length) {
-      const message = run.messages[player.nextMessage];
-      if (!(message.seconds <= player.seconds || (message.seconds < 0 && atEnd))) {
-        break;
-      }
-      addLine(message.text);
-      ++player.nextMessage;
-    }
-    if (atEnd && player.nextMessage === run.messages.length) {
+    passMessages();
+    if (run.done && player.seconds >= endSeconds(run) && player.nextMessage === run.messages.length) {
       player.playing = false;
+      player.seconds = endSeconds(run);
     }
   }
+  passMessages();
+  findShown();
   fitCanvas();
-  if (player.dirty) {
+  if (player.dirty && !player.waiting) {
     present(run.frames[player.shown]);
     player.dirty = false;
   }
+  showTimeline();
   showStatus();
+  followAddress();
   requestAnimationFrame(step);
+}
+
+// The frame on screen as a PNG: 4:3, each frame pixel a sharp block of picture pixels.
+function savePng() {
+  const frame = player.run.frames[player.shown];
+  if (!frame || player.waiting) {
+    return;
+  }
+  const frameWidth = frame.width || width;
+  const frameHeight = frame.height || height;
+  const size = pictureSize(frameWidth);
+  const offset = monitors.indexOf(player.monitor) * frame.paletteSize * 3;
+  const rgba = nearestRgba(frame, frameWidth, frameHeight, offset, size.width, size.height);
+  const picture = document.createElement("canvas");
+  picture.width = size.width;
+  picture.height = size.height;
+  picture.getContext("2d").putImageData(new ImageData(rgba, size.width, size.height), 0, 0);
+  const refresh = currentRefresh();
+  const name = `mode6-${refreshMoment(refresh, period()).toFixed(3)}s-frame${refresh}.png`;
+  picture.toBlob((blob) => {
+    if (!blob) {
+      player.notice = "The picture could not be made";
+      return;
+    }
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    link.click();
+    // The download has its own copy once it starts; the address only needs to outlive it.
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }, "image/png");
+}
+
+async function copyLink() {
+  const address = `${location.href.split("#")[0]}${linkHash()}`;
+  try {
+    await navigator.clipboard.writeText(address);
+    player.notice = "Link copied";
+  } catch {
+    player.notice = `Link: ${address}`;
+  }
+}
+
+function toggleHelp() {
+  if (helpDialog.open) {
+    helpDialog.close();
+  } else {
+    helpDialog.showModal();
+  }
 }
 
 async function loadBundled() {
@@ -284,7 +585,7 @@ function showSlot(name) {
 
 async function usePicture(name, file) {
   if (file.size > largestPicture) {
-    addLine(`${file.name}: ${file.size} bytes is too large for a picture`, "warning");
+    note(`${file.name}: ${file.size} bytes is too large for a picture`, "warning");
     return false;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -319,7 +620,7 @@ async function takeFiles(files, target) {
       }
     }
     if (assigned.size === 0 && given.length > 0) {
-      addLine("Drop a file on the k1.cpr or k5.cpr box, or name it k1.cpr or k5.cpr", "warning");
+      note("Drop a file on the k1.cpr or k5.cpr box, or name it k1.cpr or k5.cpr", "warning");
       return;
     }
   }
@@ -340,24 +641,67 @@ function toggleFullscreen() {
   }
 }
 
+
 function wireControls() {
-  playButton.addEventListener("click", () => (player.run.frames.length > 0 ? play() : runShow()));
+  playButton.addEventListener("click", togglePlay);
+  replayButton.addEventListener("click", () => seekRefresh(0, true));
+  stepBackButton.addEventListener("click", () => stepRefresh(-1));
+  stepForwardButton.addEventListener("click", () => stepRefresh(1));
+  effectBackButton.addEventListener("click", () => stepEffect(-1));
+  effectForwardButton.addEventListener("click", () => stepEffect(1));
+  playhead.addEventListener("input", () => seekRefresh(Number(playhead.value)));
+  copyLinkButton.addEventListener("click", copyLink);
+  savePngButton.addEventListener("click", savePng);
+  helpButton.addEventListener("click", toggleHelp);
   fullscreenButton.addEventListener("click", toggleFullscreen);
   screenBox.addEventListener("dblclick", toggleFullscreen);
   monitorSelect.addEventListener("change", () => {
-    player.monitor = monitors.includes(monitorSelect.value) ? monitorSelect.value : "colour";
+    setMonitor(monitorSelect.value);
     present(player.run.frames[player.shown]); // at once, not at the next animation frame
+    player.dirty = false;
   });
-  speedSelect.addEventListener("change", runShow);
+  speedSelect.addEventListener("change", () => runShow());
+  // The address the user went to, not the current one: the playhead may have replaced it
+  // since.
+  window.addEventListener("hashchange", (event) => followLink(new URL(event.newURL).hash, false));
   document.addEventListener("keydown", (event) => {
-    if (event.target instanceof HTMLInputElement || event.target instanceof HTMLSelectElement) {
+    const target = event.target;
+    const typing =
+      target instanceof HTMLSelectElement ||
+      target instanceof HTMLTextAreaElement ||
+      (target instanceof HTMLInputElement && target.type !== "range");
+    if (typing || helpDialog.open || event.ctrlKey || event.metaKey || event.altKey) {
       return;
     }
-    if (event.key === "f") {
-      toggleFullscreen();
-    } else if (event.key === "r" && !playButton.disabled) {
-      playButton.click();
+    const key = event.key;
+    if (key === " " && target instanceof HTMLButtonElement) {
+      return; // the button's own press
     }
+    if (key === " ") {
+      togglePlay();
+    } else if (key === "ArrowLeft" || key === "ArrowRight") {
+      const direction = key === "ArrowLeft" ? -1 : 1;
+      if (event.shiftKey) {
+        stepEffect(direction);
+      } else {
+        stepRefresh(direction);
+      }
+    } else if (key === "Home") {
+      seekRefresh(0);
+    } else if (key === "End") {
+      seekRefresh(endRefresh(player.run));
+    } else if (key === "?") {
+      toggleHelp();
+    } else if (key === "s") {
+      savePng();
+    } else if (key === "f") {
+      toggleFullscreen();
+    } else if (key === "r") {
+      seekRefresh(0, true);
+    } else {
+      return;
+    }
+    event.preventDefault();
   });
 
   for (const name of pictureNames) {
@@ -391,31 +735,43 @@ function dropTarget(element, name) {
   });
 }
 
-// For whoever drives the page from outside (the browser test): what is on the screen.
+
+// For whoever drives the page from outside (the browser test and the seek measure): what is
+// on the screen, and a way to move the playhead.
 window.mode6 = {
   state() {
     const run = player.run;
+    const effect = run.effects[effectIndexAt(run.effects, currentRefresh())];
     return {
       playing: player.playing,
       started: player.started,
+      waiting: player.waiting,
       seconds: player.seconds,
+      refresh: currentRefresh(),
+      effect: effect ? effect.name : null,
       frames: run.frames.length,
       done: run.done,
       status: run.status,
       failure: run.failure,
       monitor: player.monitor,
+      speed: speedName(),
       pictures: Object.fromEntries(pictureNames.map((name) => [name, player.pictures[name].label])),
     };
+  },
+  effects() {
+    return player.run.effects.map((effect) => ({ ...effect }));
   },
   // The frame on the canvas: its display memory (640x200 in the adapter's layout) and
   // registers.
   currentFrame() {
     const frame = player.run.frames[player.shown];
-    return frame ? { index: player.shown, ...frame } : null;
+    return frame && !player.waiting ? { index: player.shown, ...frame } : null;
   },
-  // Every frame of the run so far: when it came, its mode, and a digest of its memory.
+  // Every frame of the run so far: its refresh, when it came, its mode, and a digest of its
+  // memory.
   frames() {
     return player.run.frames.map((frame) => ({
+      number: frame.number,
       seconds: frame.seconds,
       mode: frame.mode,
       colourSelect: frame.colourSelect,
@@ -424,6 +780,16 @@ window.mode6 = {
   },
   messages() {
     return player.run.messages.map((message) => message.text).join("");
+  },
+  // Pauses on the frame shown at `seconds` and puts it on the canvas at once; the index of
+  // that frame.
+  seek(seconds) {
+    seekSeconds(seconds);
+    if (!player.waiting) {
+      present(player.run.frames[player.shown]);
+      player.dirty = false;
+    }
+    return player.shown;
   },
 };
 
@@ -439,4 +805,4 @@ function digest(bytes) {
 wireControls();
 requestAnimationFrame(step);
 await loadBundled();
-runShow();
+followLink(location.hash, true);

@@ -1,8 +1,9 @@
 // Runs the show once in this worker: the pictures go into the show's directory, the show runs
-// on the virtual clock, and every changed frame and printed message goes to the page as it
-// comes. The show starts from the program's own starting state in any instance (it resets
-// its tables and its random generator itself); the page still starts a new worker for every
-// run, because ending its worker is the only way to stop a show that is running.
+// on the virtual clock, every changed frame and printed message goes to the page as it
+// comes, and the show's effects once it has run. The show starts from the program's own
+// starting state in any instance (it resets its tables and its random generator itself); the
+// page still starts a new worker for every run, because ending its worker is the only way to
+// stop a show that is running.
 /* global createMode6 */
 importScripts("mode6.js");
 
@@ -18,6 +19,7 @@ self.onmessage = async (event) => {
           frame.palettes.buffer,
         ]),
       onMessage: (message) => self.postMessage({ type: "message", message }),
+      onEffect: (effect) => self.postMessage({ type: "effect", effect }),
       print: (text) => self.postMessage({ type: "message", message: { text: text + "\n", seconds: -1 } }),
       printErr: (text) => self.postMessage({ type: "warning", text }),
     });

@@ -32,6 +32,9 @@ struct Frame {
     // the first refresh is always a change. The machine fills it; a frame made by hand is a change
     // unless it says otherwise.
     bool changed = true;
+    // The part of the program under way (the latest machine::mark), or none before the
+    // first; the name is the program's own static string.
+    const char* effect = nullptr;
     std::array<uint8_t, display_bytes> memory{};
 };
 

@@ -45,6 +45,7 @@ int Machine::run(const std::function<int()>& program) {
     Bind bind(*this);
     wall_start_ = std::chrono::steady_clock::now();
     shown_any_ = false;
+    marks_.clear();
     int status = 0;
     try {
         charge(Cost{}); // the first refresh: the display as the program finds it
@@ -96,6 +97,12 @@ void Machine::take_events() {
     }
 }
 
+void Machine::mark(const char* name) {
+    // Every refresh that has fallen due is published at the end of the charge that passed
+    // it, so the next to be published is the first after this moment.
+    marks_.push_back(Mark{name, clock_->seconds(), clock_->refreshes()});
+}
+
 Frame Machine::snapshot() const {
     Frame frame;
     update_display(frame);
@@ -114,6 +121,7 @@ bool Machine::update_display(Frame& frame) const {
     frame.colour_select = video_->colour_select();
     frame.cursor_column = video_->cursor().column;
     frame.cursor_row = video_->cursor().row;
+    frame.effect = marks_.empty() ? nullptr : marks_.back().name;
     // The show stores through a raw pointer, so only a compare tells a change, and it is
     // exact where a flag set on every store would call a store of the same byte a change.
     // Memory is copied only when it differs.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace machine {
 
@@ -39,6 +40,14 @@ struct Config {
 // What exit_program throws; Machine::run catches it.
 struct ProgramExit {
     int status;
+};
+
+// Where one part of the program began (machine::mark): its name, the virtual time of the
+// call, and the first refresh that names it, the first whose time is later.
+struct Mark {
+    const char* name;
+    double seconds;
+    uint64_t first_refresh;
 };
 
 class Clock;
@@ -89,6 +98,10 @@ class Machine {
     // The current display as a frame (not published).
     Frame snapshot() const;
 
+    void mark(const char* name);
+    // The marks of the program that runs or ran last, in the order it made them.
+    const std::vector<Mark>& marks() const { return marks_; }
+
   private:
     void take_events();
     void refresh(uint64_t number, double seconds, bool last);
@@ -102,6 +115,7 @@ class Machine {
     std::unique_ptr<Video> video_;
     std::unique_ptr<Interrupts> interrupts_;
     std::unique_ptr<Files> files_;
+    std::vector<Mark> marks_;
     std::atomic<int> quit_status_{-1};
     std::chrono::steady_clock::time_point wall_start_{};
     // The last refresh published, kept to tell the next one whether the display changed.

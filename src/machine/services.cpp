@@ -156,6 +156,10 @@ const CostTable& costs() {
     return pc().costs();
 }
 
+void mark(const char* name) {
+    pc().mark(name);
+}
+
 void charge(Cost cost) {
     pc().charge(cost);
 }

@@ -78,6 +78,11 @@ constexpr uint8_t teletype_colour = 1;
 // Program exit with a status: unwinds to Machine::run.
 [[noreturn]] void exit_program(int status);
 
+// A note that the part of the program called `name` (a string that outlives the run)
+// begins now, as a debugger's annotation: it costs no time and the program cannot see it.
+// The machine keeps it with the virtual time and names it on every frame after it.
+void mark(const char* name);
+
 // The cost table of the running machine's CPU: a step charges `costs().its_name`.
 const CostTable& costs();
 // Time the PC spent (see costs.h); a bare number is CPU cycles alone.

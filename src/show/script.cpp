@@ -117,6 +117,7 @@ void SHOW_SCRIPT() {
     SET_PALETTE(palette);
 
     // Effect 1: the tile wipe, bottom band first, in a serpentine path.
+    machine::mark("wipe");
     int16_t tile = INIT_SHAPE(picture_1, 0, 0, tile_width, tile_height);
     for (std::size_t band = 0; band < bands_left_to_right.size(); ++band) {
         tile_band(tile, bands_left_to_right[band], true);
@@ -124,11 +125,13 @@ void SHOW_SCRIPT() {
     }
 
     // Effect 2: the title band, byte by byte in shuffled order.
+    machine::mark("title");
     int16_t title = INIT_SHAPE(picture_1, 0, 0, title_width, title_height);
     title_cells = SHAPE_CELLS(title);
     FADE_IN_SHAPE(title, title_cells, title_delay, title_x, title_y);
 
     // Effect 3: black scan lines, five growing rightwards and four leftwards.
+    machine::mark("lines");
     set_color(line_colour);
     for (int16_t x = line_first_x; x <= line_last_x; ++x) {
         for (int16_t y : line_rows) {
@@ -139,6 +142,7 @@ void SHOW_SCRIPT() {
     }
 
     // Effect 4: the panels, with the animation over panel A.
+    machine::mark("panels");
     int16_t a = INIT_SHAPE(picture_2, panel_a.x, panel_a.y, panel_a.width, panel_a.height);
     int16_t b = INIT_SHAPE(picture_2, panel_b.x, panel_b.y, panel_b.width, panel_b.height);
     int16_t c = INIT_SHAPE(picture_1, panel_c.x, panel_c.y, panel_c.width, panel_c.height);
@@ -155,7 +159,9 @@ void SHOW_SCRIPT() {
     DRAW_SHAPE(d, panels_x, panels_y);
 
     // Effect 5: the pause, then the whole screen to black.
+    machine::mark("pause");
     WAIT_TICKS(pause_ticks);
+    machine::mark("dissolve");
     FADE_OUT_SCREEN(fade_out_delay);
 
     FREE_SHAPES();

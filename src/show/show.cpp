@@ -24,6 +24,7 @@ void reset_show_state() {
 
 int16_t SHOW(int /*argc*/, char** /*argv*/, char** /*envp*/) {
     reset_show_state();
+    machine::mark("black"); // the show's own start: the loading, on a black screen
     VideoConfig config;
     get_video_config(&config);
     if (config.adapter == adapter_mda) {

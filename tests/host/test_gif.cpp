@@ -46,6 +46,7 @@ class GifRecorder : public testing::Test {
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         options_.path = dir_ / "show.gif";
+        options_.force = true; // a test may record to its one path more than once
     }
     void TearDown() override { fs::remove_all(dir_); }
 

@@ -1,5 +1,6 @@
 // The machine's devices: heap, video BIOS, graphics library, interrupts, files, exit.
 #include "machine/cga_layout.h"
+#include "machine/clock.h"
 #include "machine/heap.h"
 #include "machine/interrupts.h"
 #include "machine/machine.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
@@ -247,6 +249,55 @@ TEST(Machine, SaysWhetherTheDisplayChangedSinceTheRefreshBefore) {
         EXPECT_EQ(changes.changed[i], want[i]) << "refresh " << i << ": " << what[i];
     }
     EXPECT_TRUE(changes.last);
+}
+
+// Two marks within one refresh, then one several refreshes on: each kept with its moment and
+// the first refresh after it, the frames naming the latest; marking takes no time.
+TEST(Machine, MarksCostNothingAndNameTheFramesAfterThem) {
+    struct Named : FrameSink {
+        std::vector<std::pair<uint64_t, std::string>> frames;
+        void frame(const Frame& frame) override {
+            frames.emplace_back(frame.number, frame.effect ? frame.effect : "");
+        }
+    } sink;
+    Config config;
+    config.sink = &sink;
+    Machine pc(config);
+    std::vector<double> at;
+    uint64_t cycles_at_marks = 0;
+    pc.run([&] {
+        charge(30'000); // into the first refresh period, none taken yet past refresh 0
+        at.push_back(pc.clock().seconds());
+        uint64_t before = pc.clock().cycles();
+        mark("a");
+        mark("b");
+        cycles_at_marks = pc.clock().cycles() - before;
+        charge(3 * Clock::refresh_reference_cycles);
+        at.push_back(pc.clock().seconds());
+        mark("c");
+        charge(10);
+        return 0;
+    });
+    EXPECT_EQ(cycles_at_marks, 0u);
+    const std::vector<Mark>& marks = pc.marks();
+    ASSERT_EQ(marks.size(), 3u);
+    std::vector<std::pair<std::string, uint64_t>> got;
+    for (const Mark& mark : marks) {
+        got.emplace_back(mark.name, mark.first_refresh);
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, uint64_t>>{{"a", 1}, {"b", 1}, {"c", 4}}));
+    EXPECT_EQ(marks[0].seconds, at[0]);
+    EXPECT_EQ(marks[2].seconds, at[1]);
+    for (const Mark& mark : marks) {
+        EXPECT_LE(Clock::refresh_seconds(mark.first_refresh - 1), mark.seconds) << mark.name;
+        EXPECT_GT(Clock::refresh_seconds(mark.first_refresh), mark.seconds) << mark.name;
+    }
+    // Refresh 0 comes before the program; refresh 4 is the last, after it ended.
+    EXPECT_EQ(sink.frames, (std::vector<std::pair<uint64_t, std::string>>{
+                               {0, ""}, {1, "b"}, {2, "b"}, {3, "b"}, {4, "c"}}));
+
+    pc.run([] { return 0; });
+    EXPECT_TRUE(pc.marks().empty()) << "a run keeps the marks of its own program only";
 }
 
 TEST(Files, OpenOnlyRegularFilesInTheCurrentDirectory) {

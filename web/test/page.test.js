@@ -1,5 +1,6 @@
 // The browser test of the page: it plays the same frames at the same times as the native
-// program, draws them on the canvas, and plays the pictures a user chooses or drops.
+// program, draws them on the canvas, plays the pictures a user chooses or drops, and moves
+// through the show by link, key and playhead onto the native program's frames.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -61,7 +62,7 @@ function literalPicture(byteAt) {
 
 // The native program's recording of the show with `pictures` (name -> bytes) as its
 // directory, or with `directory` as it is.
-function recordNative({ pictures, directory }) {
+function recordNative({ pictures, directory, args = [] }) {
   const run = fs.mkdtempSync(path.join(scratch, "native-"));
   if (!directory) {
     directory = path.join(run, "pictures");
@@ -73,7 +74,7 @@ function recordNative({ pictures, directory }) {
   const out = path.join(run, "frames");
   const result = spawnSync(
     native,
-    ["-C", directory, "--display", "none", "--record", out, "--raw"],
+    ["-C", directory, "--display", "none", "--record", out, "--raw", ...args],
     { encoding: "utf8" },
   );
   assert.equal(result.status, 0, `${native} failed: ${result.stderr}`);
@@ -81,7 +82,14 @@ function recordNative({ pictures, directory }) {
   const frames = lines.map((line) => {
     const [number, seconds, mode] = line.split("\t");
     const memory = fs.readFileSync(path.join(out, `${number.padStart(6, "0")}.bin`));
-    return { seconds: Number(seconds), mode: Number(mode), memory, digest: digest(memory) };
+    return {
+      file: Number(number),
+      refresh: Math.round((Number(seconds) * 4772727) / 79648), // the CGA's refresh period
+      seconds: Number(seconds),
+      mode: Number(mode),
+      memory,
+      digest: digest(memory),
+    };
   });
   return { frames, stdout: result.stdout };
 }
@@ -299,10 +307,243 @@ test("pictures dropped on the page, then replayed", async () => {
   assertSameFrames(pageFrames, expected.frames);
 
   // Replay: the same frames from the start, shown at their times again.
-  await page.click("#play");
+  await page.click("#replay");
   const restarted = await page.evaluate(() => window.mode6.state());
   assert.ok(restarted.playing && restarted.seconds < 1, `not replaying: ${JSON.stringify(restarted)}`);
   await checkPause(expected.frames);
+});
+
+let bundledFrames = null;
+// The native recording of the bundled show, made once.
+function bundledNative() {
+  bundledFrames ??= recordNative({ directory: path.join(pageDirectory, "art") }).frames;
+  return bundledFrames;
+}
+
+// The index of the native frame on screen at `seconds`: the last at or before it.
+function nativeIndexAt(frames, seconds) {
+  let index = -1;
+  while (index + 1 < frames.length && frames[index + 1].seconds <= seconds) {
+    ++index;
+  }
+  return index;
+}
+
+// Opens the page afresh at `hash` and waits until its show has run and it shows a frame.
+async function openAt(hash) {
+  await page.goto("about:blank");
+  await page.goto(server.url + hash);
+  await page.waitForFunction(
+    () => window.mode6 && window.mode6.state().done && window.mode6.currentFrame() !== null,
+    null,
+    { timeout: 30000 },
+  );
+}
+
+async function shown() {
+  return page.evaluate(() => {
+    const frame = window.mode6.currentFrame();
+    return { ...window.mode6.state(), index: frame.index, memory: Array.from(frame.memory) };
+  });
+}
+
+// `count` animation frames of the page: time for anything that would move on to do so.
+function animationFrames(count) {
+  return page.evaluate(
+    (count) =>
+      new Promise((resolve) => {
+        const next = (left) => (left === 0 ? resolve() : requestAnimationFrame(() => next(left - 1)));
+        next(count);
+      }),
+    count,
+  );
+}
+
+function assertShowsNative(state, frames, index, what) {
+  assert.equal(state.index, index, `${what}: another frame`);
+  assert.ok(Buffer.from(state.memory).equals(frames[index].memory), `${what}: other display memory`);
+}
+
+test("a link opens paused on the frame of its moment: the pause, the loading's black screen", async () => {
+  const frames = bundledNative();
+  await openAt("#t=8.5");
+  let state = await shown();
+  assert.equal(state.playing, false);
+  assert.equal(state.effect, "pause");
+  assertShowsNative(state, frames, pauseFrame(frames), "#t=8.5");
+  await animationFrames(20);
+  const later = await shown();
+  assert.equal(later.playing, false, "it went on playing");
+  assert.equal(later.refresh, state.refresh, "the playhead moved");
+  // The address names the refresh on screen, to the millisecond.
+  const hash = await page.evaluate(() => location.hash);
+  assert.match(hash, /^#t=8\.\d{3}$/);
+  assert.equal(nativeIndexAt(frames, Number(hash.slice(3))), state.index, `${hash} names another frame`);
+
+  // A moment typed into the address: the screen the show loads its pictures on.
+  await page.evaluate(() => (location.hash = "#t=2"));
+  await page.waitForFunction(() => window.mode6.state().effect === "black");
+  state = await shown();
+  assert.equal(state.playing, false);
+  assertShowsNative(state, frames, nativeIndexAt(frames, 2), "#t=2");
+  assert.equal(frames[state.index].mode, 6);
+  assert.ok(state.memory.every((byte) => byte === 0), "#t=2: not a black screen");
+
+  // Playing from a moment.
+  await page.evaluate(() => (location.hash = "#t=3.5&play"));
+  await page.waitForFunction(() => window.mode6.state().playing && window.mode6.state().seconds >= 3.5);
+});
+
+test("steps by refresh through the title dissolve land on the native frames; steps by effect", async () => {
+  const frames = bundledNative();
+  await openAt("#t=0");
+  const effects = await page.evaluate(() => window.mode6.effects());
+  assert.deepEqual(
+    effects.map((effect) => effect.name),
+    ["black", "wipe", "title", "lines", "panels", "pause", "dissolve"],
+  );
+  const title = effects.find((effect) => effect.name === "title");
+  const lines = effects.find((effect) => effect.name === "lines");
+  const middle = frames.findIndex((frame) => frame.refresh >= (title.firstFrame + lines.firstFrame) / 2);
+  await page.evaluate((seconds) => window.mode6.seek(seconds), frames[middle].seconds);
+  assertShowsNative(await shown(), frames, middle, "the title's middle");
+  for (let index = middle + 1; index <= middle + 3; ++index) {
+    let state;
+    for (let presses = 0; presses < 1000; ++presses) {
+      await page.keyboard.press("ArrowRight");
+      state = await page.evaluate(() => window.mode6.state());
+      if (state.refresh >= frames[index].refresh) {
+        break;
+      }
+    }
+    assert.equal(state.refresh, frames[index].refresh, "steps of more than one refresh");
+    assertShowsNative(await shown(), frames, index, `a step on to refresh ${state.refresh}`);
+  }
+  await page.keyboard.press("ArrowLeft");
+  assertShowsNative(await shown(), frames, middle + 2, "a step back");
+
+  await page.keyboard.press("Shift+ArrowRight");
+  let state = await page.evaluate(() => window.mode6.state());
+  assert.deepEqual([state.effect, state.refresh], ["lines", lines.firstFrame]);
+  await page.keyboard.press("Shift+ArrowLeft");
+  await page.keyboard.press("Shift+ArrowLeft");
+  state = await page.evaluate(() => window.mode6.state());
+  assert.deepEqual([state.effect, state.refresh, state.playing], ["wipe", effects[1].firstFrame, false]);
+  await page.keyboard.press("Space");
+  assert.equal((await page.evaluate(() => window.mode6.state())).playing, true, "Space did not play");
+  await page.keyboard.press("Space");
+  assert.equal((await page.evaluate(() => window.mode6.state())).playing, false, "Space did not pause");
+
+  // The shortcuts are listed under "?", and a key pressed there moves nothing.
+  await page.keyboard.press("?");
+  assert.equal(await page.evaluate(() => document.getElementById("help").open), true, "? shows no list");
+  const before = (await page.evaluate(() => window.mode6.state())).refresh;
+  await page.keyboard.press("ArrowRight");
+  assert.equal((await page.evaluate(() => window.mode6.state())).refresh, before);
+  await page.keyboard.press("Escape");
+  assert.equal(await page.evaluate(() => document.getElementById("help").open), false);
+});
+
+test("the playhead dragged over the whole show ends on its last frame", async () => {
+  const frames = bundledNative();
+  await openAt("#t=0");
+  const box = await page.locator("#playhead").boundingBox();
+  const y = box.y + box.height / 2;
+  await page.mouse.move(box.x + 1, y);
+  await page.mouse.down();
+  for (let step = 0; step <= 120; ++step) {
+    await page.mouse.move(box.x + 1 + ((box.width + 20) * step) / 120, y);
+  }
+  await page.mouse.up();
+  const state = await shown();
+  assert.equal(state.playing, false);
+  assertShowsNative(state, frames, frames.length - 1, "the end of the drag");
+});
+
+test("every control of the timeline is reached by Tab and has a name", async () => {
+  await page.evaluate(() => document.activeElement?.blur());
+  const reached = [];
+  for (let press = 0; press < 80; ++press) {
+    await page.keyboard.press("Tab");
+    reached.push(
+      await page.evaluate(() => {
+        const element = document.activeElement;
+        const name =
+          element.getAttribute("aria-label") ||
+          (element.labels && element.labels[0] && element.labels[0].textContent) ||
+          element.textContent;
+        const effect = element.classList.contains("effect") ? `effect ${element.textContent}` : "";
+        return { id: element.id || effect || element.className, name: (name || "").trim() };
+      }),
+    );
+  }
+  const ids = new Set(reached.map((control) => control.id));
+  for (const id of ["playhead", "play", "replay", "effect-back", "step-back", "step-forward",
+    "effect-forward", "monitor", "speed", "copy-link", "save-png", "fullscreen", "help-button"]) {
+    assert.ok(ids.has(id), `${id} is not reached by Tab`);
+  }
+  for (const name of ["black", "wipe", "title", "lines", "panels", "pause", "dissolve"]) {
+    assert.ok(ids.has(`effect ${name}`), `the effect ${name} is not reached by Tab`);
+  }
+  for (const control of reached) {
+    assert.notEqual(control.name, "", `${control.id} has no name`);
+  }
+});
+
+test("a link with a monitor and a PC; the frame on screen saved as a sharp 4:3 PNG", async () => {
+  // The 286 shows its pause from about 1.2 s to 6.6 s.
+  await openAt("#t=4.25&monitor=green&speed=at");
+  const state = await page.evaluate(() => ({
+    ...window.mode6.state(),
+    monitorSelect: document.getElementById("monitor").value,
+    speedSelect: document.getElementById("speed").value,
+  }));
+  assert.deepEqual(
+    [state.monitor, state.monitorSelect, state.speed, state.speedSelect, state.playing],
+    ["green", "green", "at", "8000000", false],
+  );
+  await page.waitForFunction(() => location.hash.endsWith("&monitor=green&speed=at"));
+  await page.context().grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+  await page.click("#copy-link");
+  await page.waitForFunction(() => document.getElementById("status").textContent === "Link copied");
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  assert.equal(copied, await page.evaluate(() => location.href));
+  assert.match(copied, /#t=4\.\d{3}&monitor=green&speed=at$/);
+
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#save-png")]);
+  assert.match(download.suggestedFilename(), /^mode6-4\.\d{3}s-frame\d+\.png$/);
+  const png = fs.readFileSync(await download.path());
+  const frame = await page.evaluate(() => {
+    const frame = window.mode6.currentFrame();
+    return {
+      memory: Array.from(frame.memory),
+      pixels: Array.from(frame.pixels),
+      palettes: Array.from(frame.palettes),
+      paletteSize: frame.paletteSize,
+    };
+  });
+  const points = samplePoints(frame.memory);
+  const picture = await page.evaluate(
+    async ({ bytes, points }) => {
+      const image = await createImageBitmap(new Blob([new Uint8Array(bytes)], { type: "image/png" }));
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const colours = points.map(({ x, y }) => {
+        const at = [2 * x + 1, Math.floor((y + 0.5) * (image.height / 200))];
+        return Array.from(context.getImageData(at[0], at[1], 1, 1).data.slice(0, 3));
+      });
+      return { width: image.width, height: image.height, colours };
+    },
+    { bytes: Array.from(png), points },
+  );
+  assert.deepEqual([picture.width, picture.height], [1280, 960]);
+  const green = 2 * frame.paletteSize * 3;
+  points.forEach(({ x, y }, i) => {
+    const colour = green + frame.pixels[y * 640 + x] * 3;
+    const expected = frame.palettes.slice(colour, colour + 3);
+    assert.deepEqual(picture.colours[i], expected, `the PNG at frame pixel (${x}, ${y})`);
+  });
 });
 
 test("no error on the browser's console", () => {

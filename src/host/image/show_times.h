@@ -1,0 +1,37 @@
+// The show's effects and when each began, from the marks its script makes as it runs.
+#pragma once
+
+#include "machine/machine.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// One effect of a run: the show's own name for it, the virtual time its mark was made, and
+// the first refresh under way in it (the first whose frame names it).
+struct Effect {
+    std::string_view name;
+    double seconds = 0;
+    uint64_t first_frame = 0;
+};
+
+// The effects of the program `machine` runs or ran last, in the order they began.
+std::vector<Effect> effects_of(const machine::Machine& machine);
+
+// Runs the show once on a PC configured as `config`, with no display, nothing printed and
+// no pace (a fraction of a second), and lists its effects. The show is deterministic, so a
+// run with the same pictures, speed and adapter gives its frames at these times.
+std::vector<Effect> show_effects(machine::Config config);
+
+// The effect called `name`, or null.
+const Effect* find_effect(std::span<const Effect> effects, std::string_view name);
+
+// The effect under way at `seconds`: the last whose mark was made at or before it; null
+// before the first. A refresh at the very moment of a mark came before it: a frame names
+// the last effect whose first frame it has reached.
+const Effect* effect_at(std::span<const Effect> effects, double seconds);
+
+} // namespace host

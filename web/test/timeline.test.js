@@ -1,0 +1,133 @@
+// Tests of the page's timeline arithmetic: which frame a refresh shows, stepping by effect,
+// links to a moment, and the saved picture's scale.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  refreshPeriod,
+  refreshAt,
+  frameIndexAt,
+  effectIndexAt,
+  effectStep,
+  refreshMoment,
+  formatLink,
+  parseLink,
+  pictureSize,
+  nearestRgba,
+} from "../timeline.js";
+
+// A refresh's time as the native clock computes it.
+const nativeSeconds = (number) => (number * 79648) / 4772727;
+const monitors = ["colour", "white", "green", "amber"];
+const speeds = ["xt", "at"];
+
+test("every refresh's link names that refresh again, by the period of the frames or without", () => {
+  const frames = [0, 1, 202, 690].map((number) => ({ number, seconds: nativeSeconds(number) }));
+  for (const period of [refreshPeriod(frames), refreshPeriod([])]) {
+    for (let refresh = 0; refresh <= 5000; ++refresh) {
+      const link = formatLink({ seconds: refreshMoment(refresh, period) });
+      const back = parseLink(link, monitors, speeds);
+      assert.equal(refreshAt(back.seconds, period), refresh, `${link} with period ${period}`);
+      assert.equal(refreshAt(nativeSeconds(refresh), period), refresh, `refresh ${refresh} at its own time`);
+      const before = nativeSeconds(refresh + 1) - 1e-4;
+      assert.equal(refreshAt(before, period), refresh, `just before refresh ${refresh + 1}`);
+    }
+  }
+});
+
+test("a link's moment, play, monitor and speed; what is not one of them is left out", () => {
+  const cases = [
+    ["#t=8.25", { seconds: 8.25 }],
+    ["#t=3.5&play", { seconds: 3.5, play: true }],
+    ["#t=8.25&monitor=green&speed=at", { seconds: 8.25, monitor: "green", speed: "at" }],
+    ["#speed=xt&t=0", { seconds: 0, speed: "xt" }],
+    ["#t=.5", { seconds: 0.5 }],
+    ["", {}],
+    ["#t=-1&monitor=pink&speed=fast&play=1", {}],
+    ["#t=abc", {}],
+    ["#t=&t", {}],
+    ["#t=1e3", {}],
+  ];
+  for (const [hash, expected] of cases) {
+    const wanted = { seconds: null, play: false, monitor: null, speed: null, ...expected };
+    assert.deepEqual(parseLink(hash, monitors, speeds), wanted, hash);
+  }
+  assert.equal(formatLink({ seconds: 8.261 }), "#t=8.261");
+  assert.equal(formatLink({ seconds: 0, play: true, monitor: "colour", speed: "xt" }), "#t=0.000&play");
+  const amber = formatLink({ seconds: 8.25, monitor: "amber", speed: "at" });
+  assert.equal(amber, "#t=8.250&monitor=amber&speed=at");
+});
+
+test("the frame shown at a refresh is the last changed frame at or before it", () => {
+  const frames = [0, 1, 5, 9].map((number) => ({ number }));
+  const cases = [[0, 0], [1, 1], [4, 1], [5, 2], [8, 2], [9, 3], [10000, 3]];
+  for (const [refresh, index] of cases) {
+    assert.equal(frameIndexAt(frames, refresh), index, `refresh ${refresh}`);
+  }
+  assert.equal(frameIndexAt([], 3), -1);
+  assert.equal(frameIndexAt([{ number: 2 }], 1), -1);
+});
+
+test("effect steps: on to the next start, back to this one's start or the one before", () => {
+  const effects = [{ firstFrame: 1 }, { firstFrame: 203 }, { firstFrame: 214 }, { firstFrame: 284 }];
+  const cases = [
+    // refresh, under way, forward, back
+    [0, -1, 1, null],
+    [1, 0, 203, null],
+    [100, 0, 203, 1],
+    [203, 1, 214, 1],
+    [204, 1, 214, 203],
+    [284, 3, null, 214],
+    [900, 3, null, 284],
+  ];
+  for (const [refresh, under, forward, back] of cases) {
+    assert.equal(effectIndexAt(effects, refresh), under, `under way at ${refresh}`);
+    assert.equal(effectStep(effects, refresh, 1), forward, `forward from ${refresh}`);
+    assert.equal(effectStep(effects, refresh, -1), back, `back from ${refresh}`);
+  }
+});
+
+test("the saved picture: 4:3, each frame pixel a whole block, rows and columns in order", () => {
+  assert.deepEqual(pictureSize(640), { width: 1280, height: 960 });
+  assert.deepEqual(pictureSize(720), { width: 1440, height: 1080 });
+  for (const [frameWidth, frameHeight] of [[640, 200], [720, 350]]) {
+    // Every pixel's index names its own row and column, so a block shows where it came from.
+    const pixels = new Uint8Array(frameWidth * frameHeight);
+    const palettes = new Uint8Array(2 * 256 * 3);
+    for (let y = 0; y < frameHeight; ++y) {
+      for (let x = 0; x < frameWidth; ++x) {
+        pixels[y * frameWidth + x] = (x % 16) + 16 * (y % 16);
+      }
+    }
+    for (let index = 0; index < 256; ++index) {
+      palettes.set([index & 15, index >> 4, 7], (256 + index) * 3); // the second monitor's
+    }
+    const size = pictureSize(frameWidth);
+    const rgba = nearestRgba({ pixels, palettes }, frameWidth, frameHeight, 256 * 3, size.width, size.height);
+    const source = (X, Y) => {
+      const at = (Y * size.width + X) * 4;
+      assert.equal(rgba[at + 2], 7);
+      assert.equal(rgba[at + 3], 255);
+      return [rgba[at], rgba[at + 1]]; // column and row, modulo 16
+    };
+    // Down the first column and along the first row: each source row and column in turn,
+    // each as tall or as wide as the scale allows and no other.
+    const rowHeights = new Map();
+    let row = 0;
+    for (let Y = 0; Y < size.height; ++Y) {
+      const [, r] = source(0, Y);
+      if (r !== row % 16) {
+        ++row;
+        assert.equal(r, row % 16, `picture row ${Y}`);
+      }
+      rowHeights.set(row, (rowHeights.get(row) || 0) + 1);
+    }
+    assert.equal(row, frameHeight - 1, `${frameWidth}x${frameHeight}: every row once`);
+    const tall = size.height / frameHeight;
+    for (const [r, count] of rowHeights) {
+      assert.ok(count === Math.floor(tall) || count === Math.ceil(tall), `row ${r}: ${count} tall`);
+    }
+    for (let X = 0; X < size.width; ++X) {
+      assert.equal(source(X, size.height - 1)[0], Math.floor(X / 2) % 16, `picture column ${X}`);
+    }
+  }
+});

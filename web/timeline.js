@@ -1,0 +1,137 @@
+// The page's timeline arithmetic: refreshes and the frames shown at them, the show's effects,
+// links to a moment, and the frame on screen as a sharp 4:3 picture. No page state here.
+
+// The CGA's refresh period before any frame says otherwise: 912 dots by 262 lines of the
+// 14.318 MHz dot clock, in cycles of the 4.77 MHz reference.
+const cgaRefreshSeconds = 79648 / 4772727;
+
+// Seconds per refresh, from the latest frame that has a number to divide by.
+export function refreshPeriod(frames) {
+  for (let i = frames.length - 1; i >= 0; --i) {
+    if (frames[i].number > 0) {
+      return frames[i].seconds / frames[i].number;
+    }
+  }
+  return cgaRefreshSeconds;
+}
+
+// The refresh on screen at `seconds`: the last that began at or before it. The tolerance is
+// far below a refresh and only absorbs the rounding of the period's division.
+export function refreshAt(seconds, period) {
+  return Math.max(0, Math.floor(seconds / period + 1e-6));
+}
+
+// Index of the frame shown at refresh `refresh`: the last changed frame at or before it, or
+// -1 before the first. `frames` are in refresh order.
+export function frameIndexAt(frames, refresh) {
+  let low = 0;
+  let high = frames.length; // the answer is below `high`, and frames before `low` qualify
+  while (low < high) {
+    const middle = (low + high) >> 1;
+    if (frames[middle].number <= refresh) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low - 1;
+}
+
+// Index of the effect under way at refresh `refresh` (the last whose first frame it has
+// reached), or -1 before the first.
+export function effectIndexAt(effects, refresh) {
+  let found = -1;
+  effects.forEach((effect, i) => {
+    if (effect.firstFrame <= refresh) {
+      found = i;
+    }
+  });
+  return found;
+}
+
+// The refresh one effect on (`direction` 1) or back (-1): forward the next effect's first
+// frame; back the start of the effect under way, or of the one before when already there.
+// Null when there is none that way.
+export function effectStep(effects, refresh, direction) {
+  if (direction > 0) {
+    const next = effects.find((effect) => effect.firstFrame > refresh);
+    return next ? next.firstFrame : null;
+  }
+  const before = effects.filter((effect) => effect.firstFrame < refresh);
+  return before.length > 0 ? before[before.length - 1].firstFrame : null;
+}
+
+// The moment of refresh `refresh` in milliseconds, rounded up: the shortest time that names
+// it, since a refresh is longer than a millisecond.
+export function refreshMoment(refresh, period) {
+  return Math.ceil(refresh * period * 1000) / 1000;
+}
+
+export const defaultMonitor = "colour";
+export const defaultSpeed = "xt";
+
+// The address of a moment: "#t=8.261", with "&play" to play from it, and the monitor and
+// speed profile when they are not the default.
+export function formatLink({ seconds, play = false, monitor = defaultMonitor, speed = defaultSpeed }) {
+  const parts = [`t=${seconds.toFixed(3)}`];
+  if (play) {
+    parts.push("play");
+  }
+  if (monitor !== defaultMonitor) {
+    parts.push(`monitor=${encodeURIComponent(monitor)}`);
+  }
+  if (speed !== defaultSpeed) {
+    parts.push(`speed=${encodeURIComponent(speed)}`);
+  }
+  return `#${parts.join("&")}`;
+}
+
+// What an address's fragment asks for: a moment (null when none, or not a time), whether to
+// play from it, and a monitor and speed (null when absent or not one of `monitors` and
+// `speeds`).
+export function parseLink(hash, monitors, speeds) {
+  const wanted = { seconds: null, play: false, monitor: null, speed: null };
+  for (const part of hash.replace(/^#/, "").split("&")) {
+    const equals = part.indexOf("=");
+    const key = decodeURIComponent(equals < 0 ? part : part.slice(0, equals));
+    const value = equals < 0 ? null : decodeURIComponent(part.slice(equals + 1));
+    if (key === "t" && value !== null && /^\d+(\.\d*)?$|^\.\d+$/.test(value.trim())) {
+      wanted.seconds = Number(value);
+    } else if (key === "play" && value === null) {
+      wanted.play = true;
+    } else if (key === "monitor" && monitors.includes(value)) {
+      wanted.monitor = value;
+    } else if (key === "speed" && speeds.includes(value)) {
+      wanted.speed = value;
+    }
+  }
+  return wanted;
+}
+
+// The size of the saved picture of a frame `width` pixels wide: 4:3, each frame pixel two
+// picture pixels across (1280x960 for the CGA's 640x200, 1440x1080 for 720x350).
+export function pictureSize(width) {
+  return { width: width * 2, height: (width * 3) / 2 };
+}
+
+// `frame` as `monitor` shows it, scaled to `outWidth` x `outHeight` by the nearest pixel
+// (each output pixel takes the frame pixel its centre falls in), as RGBA.
+export function nearestRgba(frame, frameWidth, frameHeight, paletteOffset, outWidth, outHeight) {
+  const rgba = new Uint8ClampedArray(outWidth * outHeight * 4);
+  const columns = new Uint32Array(outWidth);
+  for (let x = 0; x < outWidth; ++x) {
+    columns[x] = Math.floor(((x + 0.5) * frameWidth) / outWidth);
+  }
+  const { pixels, palettes } = frame;
+  for (let y = 0, at = 0; y < outHeight; ++y) {
+    const row = Math.floor(((y + 0.5) * frameHeight) / outHeight) * frameWidth;
+    for (let x = 0; x < outWidth; ++x, at += 4) {
+      const colour = paletteOffset + pixels[row + columns[x]] * 3;
+      rgba[at] = palettes[colour];
+      rgba[at + 1] = palettes[colour + 1];
+      rgba[at + 2] = palettes[colour + 2];
+      rgba[at + 3] = 255;
+    }
+  }
+  return rgba;
+}
