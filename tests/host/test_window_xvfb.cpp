@@ -3,7 +3,9 @@
 #include "harness/process.h"
 #include "harness/recording.h"
 #include "harness/screen.h"
+#include "host/image/render.h"
 #include "host/image/scale.h"
+#include "host/live/display.h"
 #include "host/png_check.h"
 
 #include <SDL.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 // SDL's D-Bus client, loaded to resize the window, keeps a buffer to the end: not ours.
 extern "C" const char* __lsan_default_suppressions() {
@@ -358,5 +361,104 @@ TEST_F(WindowOnXvfb, ShowsItAt4By3AndLetterboxedWhenResized) {
     EXPECT_FALSE(bytes("alone.gif").empty());
     EXPECT_TRUE(bytes("live.gif") == bytes("alone.gif"));
 }
+
+// The window opened in this process on a text screen from the monochrome adapter: the
+// adapter's frames are 720x350, and the window takes their size from the image it is given.
+struct TextCase {
+    const char* name;
+    host::Size opened_for; // the size the start-up says the frames will have
+    bool square;
+    host::Size window;
+    SDL_Rect place; // the picture in the window
+    double exact;
+};
+
+void PrintTo(const TextCase& param, std::ostream* out) {
+    *out << param.name;
+}
+
+class TextWindowOnXvfb : public testing::TestWithParam<TextCase> {};
+
+TEST_P(TextWindowOnXvfb, ShowsTheTextScreenAtItsOwnSize) {
+    const TextCase& param = GetParam();
+    for (const char* tool : {"Xvfb", "import", "xwininfo"}) {
+        if (on_path(tool).empty()) {
+            GTEST_SKIP() << tool << " is not installed: the window cannot be tested";
+        }
+    }
+    Screen xvfb;
+    ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+
+    machine::Frame text;
+    text.mode = machine::mode_text_mda;
+    const std::string message = "This program needs a graphics adapter.";
+    for (std::size_t i = 0; i < 80 * 25; ++i) {
+        text.memory[2 * i] = i < message.size() ? static_cast<uint8_t>(message[i]) : ' ';
+        text.memory[2 * i + 1] = 0x07;
+    }
+    text.cursor_row = 1;
+    auto image =
+        std::make_shared<host::IndexedImage>(host::frame_image(text, host::Monitor::green));
+    ASSERT_EQ(image->width, 720);
+    Picture frame{image->width, image->height, {}};
+    for (uint8_t index : image->pixels) {
+        frame.pixels.push_back(image->palette.at(index));
+    }
+
+    // SDL's software renderer, as the window itself settles on under Xvfb, and no OpenGL
+    // loaded into the test.
+    std::string old = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    ::setenv("DISPLAY", xvfb.display().c_str(), 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    host::DisplayOptions options;
+    options.scale = 1;
+    options.square = param.square;
+    options.frame = param.opened_for;
+    host::FrameExchange exchange;
+    std::string opened = "not yet";
+    std::thread display([&] {
+        std::unique_ptr<host::Display> window = host::make_window(options);
+        opened = window->open();
+        if (opened.empty()) {
+            window->run(exchange);
+        }
+        window->close();
+    });
+    exchange.take(host::Published{text, true, image});
+
+    Geometry window = window_when(xvfb.display(), [](const Geometry& g) { return g.width > 0; });
+    SDL_Rect place{window.x + param.place.x, window.y + param.place.y, param.place.w,
+                   param.place.h};
+    Picture screen = grab_until(xvfb.display(), [&](const Picture& grabbed) {
+        return shows(grabbed, place, frame, param.exact);
+    });
+    exchange.close();
+    display.join();
+    ::setenv("DISPLAY", old.c_str(), 1);
+
+    ASSERT_EQ(opened, "");
+    EXPECT_EQ(window.width, param.window.width);
+    EXPECT_EQ(window.height, param.window.height);
+    ASSERT_FALSE(screen.pixels.empty());
+    EXPECT_GE(compare(screen, place, frame), param.exact);
+    if (place.x > window.x) { // letterboxed: black either side
+        EXPECT_TRUE(all_black(screen, {window.x, window.y, place.x - window.x, window.height}));
+        int right = place.x + place.w;
+        EXPECT_TRUE(
+            all_black(screen, {right, window.y, window.x + window.width - right, window.height}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TextWindowOnXvfb,
+    testing::Values(
+        TextCase{"SquareOneToOne", {720, 350}, true, {720, 350}, {0, 0, 720, 350}, 1.0},
+        // At 4:3 the window is 720 wide and 540 high, as 640x200 gives 640x480.
+        TextCase{"FourByThree", {720, 350}, false, {720, 540}, {0, 0, 720, 540}, 0.5},
+        // Opened for the colour adapter's frames: the texture follows the image, and the
+        // picture keeps the square shape of 720x350 in the 640x200 window, 411 wide.
+        TextCase{"OpenedForOtherFrames", {640, 200}, true, {640, 200}, {114, 0, 411, 200}, 0.3}),
+    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 } // namespace

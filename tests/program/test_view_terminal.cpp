@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -139,5 +141,35 @@ INSTANTIATE_TEST_SUITE_P(Endings, TerminalInTmux,
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// The monochrome adapter's 720x350 text screen with square pixels: in cells twice as tall
+// as wide, 100 columns take 100 / 2 / (720 / 350) = 24 of the 40 rows (640x200 would take 16),
+// centred. The show refuses the adapter at once, so the picture is read from what the display
+// wrote: one cursor move to the start of each row it draws.
+TEST(TerminalDisplay, DrawsTheTextScreenAtItsOwnShape) {
+    Scratch dir("terminal-text");
+    Launch launch;
+    launch.cwd = dir.path();
+    launch.args = {"--display", "terminal", "--adapter", "mda", "--no-aspect"};
+    launch.terminal = true;
+    launch.set = {
+        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    Ended ended = run(launch);
+    ASSERT_TRUE(exited_with(ended, 0)) << ended.err;
+    EXPECT_NE(ended.out.find("This program needs a graphics adapter."), std::string::npos);
+    std::set<int> rows;
+    std::set<int> columns;
+    const std::regex move("\\x1b\\[([0-9]+);([0-9]+)H");
+    for (auto at = std::sregex_iterator(ended.out.begin(), ended.out.end(), move);
+         at != std::sregex_iterator(); ++at) {
+        rows.insert(std::stoi((*at)[1]));
+        columns.insert(std::stoi((*at)[2]));
+    }
+    ASSERT_EQ(rows.size(), 24u) << "the picture took " << rows.size() << " rows";
+    EXPECT_EQ(*rows.begin(), 9);
+    EXPECT_EQ(*rows.rbegin(), 32);
+    EXPECT_EQ(columns, std::set<int>{1});
+    EXPECT_TRUE(has_symbols(ended.out));
+}
 
 } // namespace

@@ -315,11 +315,12 @@ Options (--opt VALUE and --opt=VALUE both work):
                         the display refresh keep their real rates
   --monitor colour|white|green|amber
                         how the two colours look (default: colour)
-  --scale N             window size as N times 640x200 at 4:3, N from 1 to 16
-                        (default: fit the desktop); a video's size likewise (default: 2)
+  --scale N             window size as N times the frame at 4:3 (640x480 for 640x200,
+                        720x540 for mda's 720x350), N from 1 to 16 (default: fit the
+                        desktop); a video's size likewise (default: 2)
   --fullscreen          show the window full screen
-  --no-aspect           square pixels (640x200) instead of 4:3, in the window and in
-                        recordings
+  --no-aspect           square pixels (640x200, 720x350 with mda) instead of 4:3, in the
+                        window, the terminal and recordings
   --loop                with a .gif recording, loop for ever (default: play once)
   --adapter cga|mda     the adapter the PC reports (default: cga); with mda the show
                         refuses to run

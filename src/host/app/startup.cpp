@@ -125,6 +125,9 @@ std::optional<OpenDisplay> open_display(const host::Options& options,
                                         const host::Streams& streams) {
     host::DisplayOptions display_options{options.monitor, options.scale, options.fullscreen,
                                          options.no_aspect};
+    if (options.adapter == machine::Adapter::mda) {
+        display_options.frame = {host::mda_frame_width, host::mda_frame_height};
+    }
     display_options.out = streams.out;
     display_options.err = streams.err;
     // The display asked for is taken without looking for others: probing for a window

@@ -1,5 +1,5 @@
-// Turning a 640x200 frame image into output pixels: the 4:3 shape by repeating whole rows,
-// so the picture keeps its two colours and sharp edges.
+// Turning a frame image (640x200, or 720x350 from the monochrome adapter) into output pixels:
+// the 4:3 shape by repeating whole rows, so the picture keeps its colours and sharp edges.
 #pragma once
 
 #include "image.h"

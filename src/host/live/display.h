@@ -4,6 +4,7 @@
 
 #include "host/image/publish.h"
 #include "host/image/render.h"
+#include "host/image/scale.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -45,6 +46,9 @@ struct DisplayOptions {
     int scale = 0; // window: 0 = fit the desktop
     bool fullscreen = false;
     bool square = false; // --no-aspect
+    // The size of the adapter's frames, for the window's size before the first one comes;
+    // what is shown is each image at its own size.
+    Size frame{frame_width, frame_height};
     // The start-up's streams: the terminal draws on `out` (a descriptor), and a display's
     // own messages, such as the line naming a screenshot, go to `err`.
     int out = STDOUT_FILENO;

@@ -37,7 +37,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto redraw_interval = std::chrono::milliseconds(33); // about 30 a second
 constexpr int wait_ms = 10;
 constexpr double picture_aspect = 4.0 / 3.0;
-constexpr double square_aspect = static_cast<double>(frame_width) / frame_height;
 constexpr double usual_font_ratio = 0.5; // cell width over height when the terminal is mum
 constexpr int usual_cell_width = 10, usual_cell_height = 20;
 
@@ -190,10 +189,9 @@ struct Placement {
 
 class Terminal : public Display {
   public:
-    explicit Terminal(const DisplayOptions& options)
-        : options_(options),
-          identity_(make_scale_map({frame_width, frame_height}, {frame_width, frame_height})),
-          rgb_(static_cast<std::size_t>(frame_width) * frame_height * 3) {}
+    explicit Terminal(const DisplayOptions& options) : options_(options) {
+        take_size(options.frame);
+    }
     ~Terminal() override { close(); }
 
     std::string open() override {
@@ -361,7 +359,8 @@ class Terminal : public Display {
             known ? static_cast<double>(cell_width) / cell_height : usual_font_ratio;
         // A picture that reached the last line could scroll the screen.
         int usable_rows = pixels_ == CHAFA_PIXEL_MODE_SYMBOLS ? rows : std::max(1, rows - 1);
-        double aspect = options_.square ? square_aspect : picture_aspect;
+        double aspect =
+            options_.square ? static_cast<double>(frame_.width) / frame_.height : picture_aspect;
         Placement place;
         place.cell_width = known ? cell_width : usual_cell_width;
         place.cell_height = known ? cell_height : usual_cell_height;
@@ -399,10 +398,24 @@ class Terminal : public Display {
         out_.append("\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H");
     }
 
+    // The maps and buffer for frames of `size`.
+    void take_size(Size size) {
+        frame_ = size;
+        identity_ = make_scale_map(size, size);
+        rgb_.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) *
+                    3);
+    }
+
     void draw() {
+        if (Size size{shown_->width, shown_->height}; size != frame_) {
+            // Square pixels give another shape, so another place.
+            take_size(size);
+            measure();
+            out_.append(clear_sequence);
+        }
         scale_to_rgb(*shown_, identity_, rgb_);
-        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), frame_width,
-                                     frame_height, frame_width * 3);
+        chafa_canvas_draw_all_pixels(canvas_, CHAFA_PIXEL_RGB8, rgb_.data(), frame_.width,
+                                     frame_.height, frame_.width * 3);
         GString* printed = chafa_canvas_print(canvas_, info_);
         std::string_view text(printed->str, printed->len);
         if (pixels_ == CHAFA_PIXEL_MODE_SYMBOLS) {
@@ -427,6 +440,7 @@ class Terminal : public Display {
     }
 
     DisplayOptions options_;
+    Size frame_; // the frames' size: the last image's, or the adapter's at first
     ScaleMap identity_;
     std::vector<uint8_t> rgb_;
     bool taken_ = false;

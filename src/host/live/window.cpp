@@ -1,9 +1,9 @@
 // The SDL2 window: the show at 4:3, letterboxed in a resizable window, scaled sharp.
 //
-// Sharp scaling: the 640x200 frame is first blown up by whole numbers of pixels each way
-// (nearest neighbour) into a texture at least as big as the picture's place in the window,
-// and that texture is then scaled down linearly to fit. Every source row comes out the same
-// height to within a pixel's blend at its edges, at any window size.
+// Sharp scaling: the frame (640x200, or 720x350 from the monochrome adapter) is first blown up
+// by whole numbers of pixels each way (nearest neighbour) into a texture at least as big as the
+// picture's place in the window, and that texture is then scaled down linearly to fit. Every source
+// row comes out the same height to within a pixel's blend at its edges, at any window size.
 #include "display.h"
 #include "host/image/scale.h"
 #include "screenshot.h"
@@ -97,9 +97,7 @@ void prepare_sdl(const Reach& reach) {
 
 class Window : public Display {
   public:
-    explicit Window(const DisplayOptions& options)
-        : options_(options),
-          identity_(make_scale_map({frame_width, frame_height}, {frame_width, frame_height})) {}
+    explicit Window(const DisplayOptions& options) : options_(options), frame_(options.frame) {}
     ~Window() override { close(); }
 
     std::string open() override {
@@ -125,7 +123,7 @@ class Window : public Display {
         int scale = options_.scale;
         if (scale <= 0) {
             // The biggest whole size that leaves some of the desktop around the window.
-            scale = std::max(1, std::min(desktop.w * 9 / 10 / frame_width,
+            scale = std::max(1, std::min(desktop.w * 9 / 10 / frame_.width,
                                          desktop.h * 9 / 10 / picture_height(1)));
         }
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -133,7 +131,7 @@ class Window : public Display {
             flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         }
         window_ = SDL_CreateWindow("mode6", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   frame_width * scale, picture_height(scale), flags);
+                                   frame_.width * scale, picture_height(scale), flags);
         if (!window_) {
             return what + ": SDL: " + SDL_GetError();
         }
@@ -148,12 +146,12 @@ class Window : public Display {
             SDL_DestroyWindow(window_);
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             window_ = SDL_CreateWindow("mode6", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       frame_width * scale, picture_height(scale), flags);
+                                       frame_.width * scale, picture_height(scale), flags);
             if (!window_) {
                 return what + ": SDL: " + SDL_GetError();
             }
         }
-        SDL_SetWindowMinimumSize(window_, frame_width / 4, picture_height(1) / 4);
+        SDL_SetWindowMinimumSize(window_, frame_.width / 4, picture_height(1) / 4);
         if (!renderer_) {
             renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         }
@@ -164,13 +162,9 @@ class Window : public Display {
         SDL_GetRendererInfo(renderer_, &info);
         max_texture_ = {info.max_texture_width > 0 ? info.max_texture_width : 4096,
                         info.max_texture_height > 0 ? info.max_texture_height : 4096};
-        frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
-                                           SDL_TEXTUREACCESS_STREAMING, frame_width, frame_height);
-        if (!frame_texture_) {
+        if (!make_frame_texture(frame_)) {
             return what + ": no texture: " + SDL_GetError();
         }
-        SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
-        rgb_.resize(static_cast<std::size_t>(frame_width) * frame_height * 3);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         SDL_RenderPresent(renderer_);
@@ -208,7 +202,11 @@ class Window : public Display {
                 // Every refresh comes; only a changed one is drawn.
                 if (!shown_ || shown->changed) {
                     shown_ = std::move(shown->image);
-                    upload(*shown_);
+                    if (!upload(*shown_) && !told_no_texture_) {
+                        std::fprintf(options_.err, "mode6: no texture for a %dx%d frame: SDL: %s\n",
+                                     shown_->width, shown_->height, SDL_GetError());
+                        told_no_texture_ = true;
+                    }
                     dirty = true;
                 }
             } else if (exchange.closed()) {
@@ -269,9 +267,29 @@ class Window : public Display {
         return false;
     }
 
+    // The window's height at `scale` times the frame's width: at 4:3, 480 for 640x200 and
+    // 540 for 720x350.
     int picture_height(int scale) const {
-        return options_.square ? frame_height * scale
-                               : frame_width * scale * aspect_height / aspect_width;
+        return options_.square ? frame_.height * scale
+                               : frame_.width * scale * aspect_height / aspect_width;
+    }
+
+    // The texture the frame's pixels go to, at the frame's size, in place of any before.
+    bool make_frame_texture(Size size) {
+        if (frame_texture_) {
+            SDL_DestroyTexture(frame_texture_);
+        }
+        frame_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24,
+                                           SDL_TEXTUREACCESS_STREAMING, size.width, size.height);
+        if (!frame_texture_) {
+            return false;
+        }
+        SDL_SetTextureScaleMode(frame_texture_, SDL_ScaleModeNearest);
+        frame_ = size;
+        identity_ = make_scale_map(size, size);
+        rgb_.resize(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) *
+                    3);
+        return true;
     }
 
     // True when the key asks to end the show.
@@ -297,16 +315,22 @@ class Window : public Display {
         }
     }
 
-    void upload(const IndexedImage& image) {
+    // False when the image has a new size and no texture could be made for it.
+    bool upload(const IndexedImage& image) {
+        Size size{image.width, image.height};
+        if ((size != frame_ || !frame_texture_) && !make_frame_texture(size)) {
+            return false;
+        }
         scale_to_rgb(image, identity_, rgb_);
-        SDL_UpdateTexture(frame_texture_, nullptr, rgb_.data(), frame_width * 3);
+        SDL_UpdateTexture(frame_texture_, nullptr, rgb_.data(), size.width * 3);
+        return true;
     }
 
     // The picture's place in an output of `width` x `height` pixels: as big as fits at its
     // shape, centred, the rest black.
     SDL_Rect place(int width, int height) const {
-        int across = options_.square ? frame_width : aspect_width;
-        int down = options_.square ? frame_height : aspect_height;
+        int across = options_.square ? frame_.width : aspect_width;
+        int down = options_.square ? frame_.height : aspect_height;
         SDL_Rect rect{0, 0, width, height};
         if (static_cast<int64_t>(width) * down > static_cast<int64_t>(height) * across) {
             rect.w = static_cast<int>(std::lround(static_cast<double>(height) * across / down));
@@ -324,7 +348,7 @@ class Window : public Display {
         SDL_Rect where = place(width, height);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        if (shown_ && where.w > 0 && where.h > 0) {
+        if (shown_ && frame_texture_ && where.w > 0 && where.h > 0) {
             if (SDL_Texture* sharp = sharp_texture(where)) {
                 SDL_SetRenderTarget(renderer_, sharp);
                 SDL_RenderCopy(renderer_, frame_texture_, nullptr, nullptr);
@@ -343,11 +367,11 @@ class Window : public Display {
         if (!SDL_RenderTargetSupported(renderer_)) {
             return nullptr;
         }
-        int across = std::clamp((where.w + frame_width - 1) / frame_width, 1,
-                                std::max(1, max_texture_.w / frame_width));
-        int down = std::clamp((where.h + frame_height - 1) / frame_height, 1,
-                              std::max(1, max_texture_.h / frame_height));
-        SDL_Point size{frame_width * across, frame_height * down};
+        int across = std::clamp((where.w + frame_.width - 1) / frame_.width, 1,
+                                std::max(1, max_texture_.w / frame_.width));
+        int down = std::clamp((where.h + frame_.height - 1) / frame_.height, 1,
+                              std::max(1, max_texture_.h / frame_.height));
+        SDL_Point size{frame_.width * across, frame_.height * down};
         if (sharp_ && size.x == sharp_size_.x && size.y == sharp_size_.y) {
             return sharp_;
         }
@@ -364,6 +388,7 @@ class Window : public Display {
     }
 
     DisplayOptions options_;
+    Size frame_;        // the frame texture's size: the last image's, or the adapter's at first
     ScaleMap identity_; // the window scales on the GPU
     bool video_ = false;
     SDL_Window* window_ = nullptr;
@@ -376,6 +401,7 @@ class Window : public Display {
     } max_texture_{4096, 4096};
     std::vector<uint8_t> rgb_;
     std::shared_ptr<const IndexedImage> shown_; // the image on show
+    bool told_no_texture_ = false;
 };
 
 } // namespace
