@@ -55,6 +55,8 @@ std::atomic<bool> input_changed{false};
 struct termios saved_input {};
 struct termios raw_input {};
 std::atomic<bool> resized{false};
+// The terminal the display draws on, for the safety net and the stops.
+std::atomic<int> terminal_out{STDOUT_FILENO};
 
 void write_all(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -73,7 +75,7 @@ void write_all(int fd, const char* data, std::size_t size) {
 // Gives the terminal back; safe in a signal handler, and does it only once.
 void restore_terminal() {
     if (terminal_taken.exchange(false)) {
-        write_all(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
+        write_all(terminal_out.load(), restore_sequence, sizeof restore_sequence - 1);
     }
     if (input_changed.exchange(false)) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_input);
@@ -114,7 +116,7 @@ void give_back() {
     // The settings first: once the screen is back the user may already type `fg`.
     give_back_input();
     if (terminal_taken.exchange(false)) {
-        write_all(STDOUT_FILENO, restore_sequence, sizeof restore_sequence - 1);
+        write_all(terminal_out.load(), restore_sequence, sizeof restore_sequence - 1);
     }
 }
 
@@ -125,7 +127,7 @@ void take_again() {
         input_changed.store(true);
     }
     if (gave_screen.exchange(false)) {
-        write_all(STDOUT_FILENO, take_sequence.data(), take_sequence.size());
+        write_all(terminal_out.load(), take_sequence.data(), take_sequence.size());
         terminal_taken.store(true);
         resized.store(true);
     }
@@ -198,6 +200,7 @@ class Terminal : public Display {
         if (!::isatty(options_.out)) {
             return "standard output is not a terminal";
         }
+        terminal_out.store(options_.out);
         // The canvas is small: threads cost more to start than they save.
         chafa_set_n_threads(1);
         ChafaTermDb* db = chafa_term_db_get_default();
