@@ -39,7 +39,8 @@ struct Bits {
 
 } // namespace
 
-void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vector<uint8_t>& out) {
+bool GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vector<uint8_t>& out,
+                    std::size_t limit) {
     const int alphabet = 1 << min_code_size;
     const uint32_t clear = static_cast<uint32_t>(alphabet);
     const uint32_t end = clear + 1;
@@ -65,12 +66,13 @@ void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
         }
     };
 
+    const std::size_t stop = limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + limit;
     Bits bits{out};
     bits.put(clear, width);
     if (pixels.empty()) {
         bits.put(end, width);
         bits.flush();
-        return;
+        return out.size() <= stop;
     }
     uint32_t code = pixels[0];
     for (std::size_t i = 1; i < pixels.size(); ++i) {
@@ -82,6 +84,10 @@ void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
             continue;
         }
         bits.put(code, width);
+        if (out.size() > stop) {
+            forget();
+            return false;
+        }
         widen();
         if (next >= table_size - 1) {
             bits.put(clear, width);
@@ -96,6 +102,7 @@ void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
     bits.put(end, width);
     bits.flush();
     forget();
+    return out.size() <= stop;
 }
 
 } // namespace host
