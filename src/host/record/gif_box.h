@@ -3,6 +3,7 @@
 
 #include "gif_lzw.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,7 +23,10 @@ class GifBoxCoder {
 
   private:
     GifLzw lzw_;
-    std::vector<uint8_t> transparent_, filled_, trial_, stream_;
+    // The box each way it is tried but as it is: every unchanged pixel transparent, the
+    // change's gaps filled, each row's change as it is, each row the way of fewest runs.
+    std::array<std::vector<uint8_t>, 4> ways_;
+    std::vector<uint8_t> stream_;
 };
 
 } // namespace host

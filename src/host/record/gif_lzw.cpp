@@ -74,12 +74,14 @@ bool GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
         bits.flush();
         return out.size() <= stop;
     }
+    // A code's children sit at code << min_code_size: a shift, not a multiplication, on the
+    // path from one code to the next, which is what bounds the speed.
+    uint16_t* const child = child_.data();
     uint32_t code = pixels[0];
     for (std::size_t i = 1; i < pixels.size(); ++i) {
-        uint16_t* row =
-            &child_[static_cast<std::size_t>(code) * static_cast<std::size_t>(alphabet)];
-        uint8_t pixel = pixels[i];
-        if (uint16_t longer = row[pixel]) {
+        const uint8_t pixel = pixels[i];
+        uint16_t* const slot = child + ((code << min_code_size) | pixel);
+        if (const uint16_t longer = *slot) {
             code = longer;
             continue;
         }
@@ -93,7 +95,7 @@ bool GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
             bits.put(clear, width);
             forget();
         } else {
-            row[pixel] = static_cast<uint16_t>(next++);
+            *slot = static_cast<uint16_t>(next++);
         }
         code = pixel;
     }
