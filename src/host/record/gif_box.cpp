@@ -11,8 +11,10 @@
 //  - each row as it is from its first change to its last, transparent outside;
 //  - each row whichever of those three or the row as it is has the fewest runs;
 //  - the box as it is.
-// The first is usually among the shortest, so each later try gives up as soon as it is
-// longer than the best so far, which keeps the tries cheap.
+// Runs are what LZW pays for, so the ways go in order of their runs: the first is coded
+// whole, each later one gives up as soon as it is longer than the best so far, and a way
+// with more than twice the fewest runs is not tried at all. That keeps the tries cheap: the
+// show's GIF costs a tenth more time than with two whole tries per box.
 #include "gif_box.h"
 
 #include <algorithm>
@@ -118,16 +120,18 @@ void GifBoxCoder::code(std::span<const uint8_t> pixels, std::span<const uint8_t>
         }
     }
 
-    // The ways in order of their runs, each a way that differs from those before it. The way
-    // of fewest runs is coded whole; another is tried only if it has at most twice as many
-    // runs, which on the show's boxes never passed over the shortest.
+    // The ways in order of their runs, but for one known to be the same as another. The first
+    // is coded whole; another is tried only if it has at most twice the fewest runs, which on
+    // the show's boxes never passed over the shortest.
     std::array<std::size_t, 5> order{0, 1, 2, 3, 4};
     std::stable_sort(order.begin(), order.end(),
                      [&](std::size_t a, std::size_t b) { return counts[a] < counts[b]; });
     bool first = true;
+    // `fewest` has the fewest runs; where it is no other than `filled`, or that no other than
+    // `all`, that one has as few, so some way is always coded.
     for (std::size_t i : order) {
         if ((i == 1 && !fills) || (i == 3 && !mixes) || counts[i] > 2 * counts[3]) {
-            continue;
+            continue; // the same as another way, or hopeless
         }
         std::span<const uint8_t> way = i == 4 ? pixels : std::span<const uint8_t>(ways_[i]);
         if (first) {

@@ -74,8 +74,7 @@ bool GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
         bits.flush();
         return out.size() <= stop;
     }
-    // A code's children sit at code << min_code_size: a shift, not a multiplication, on the
-    // path from one code to the next, which is what bounds the speed.
+    // A code's children sit at code << min_code_size.
     uint16_t* const child = child_.data();
     uint32_t code = pixels[0];
     for (std::size_t i = 1; i < pixels.size(); ++i) {

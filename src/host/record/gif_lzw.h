@@ -12,8 +12,9 @@ class GifLzw {
   public:
     // Appends to `out` the compressed stream of `pixels` (indices below 2^min_code_size),
     // without the code size byte and without the sub-block lengths. min_code_size: 2 to 8,
-    // as GIF has it. With a `limit`, gives up once `out` would grow past that many bytes and
-    // returns false, leaving `out` incomplete; true when the stream is complete.
+    // as GIF has it. With a `limit`, gives up as soon as the stream is longer than `limit`
+    // bytes and returns false, leaving a stream in `out` that is cut short; true when the
+    // whole stream is in `out`.
     bool encode(std::span<const uint8_t> pixels, int min_code_size, std::vector<uint8_t>& out,
                 std::size_t limit = SIZE_MAX);
 
