@@ -8,10 +8,8 @@
 // never drifts from the frames' own.
 //
 // Each image after the first is the tight box of the pixels that differ from the picture
-// shown so far, drawn over it ("do not dispose"). The box is compressed twice: with the
-// pixels it did not change made transparent, so LZW sees long runs around a sparse change,
-// and as it is, which wins where a change is scattered over a regular picture (a dissolve
-// over a drawn one); the shorter is written.
+// shown so far, drawn over it ("do not dispose"). Which of the pixels it did not change are
+// written transparent is the box coder's choice (gif_box.h).
 //
 // Colours: the global colour map holds the two colours of mode 6 as --monitor shows them
 // (from the first mode-6 frame) and a spare entry for transparency. Frames are compared by
