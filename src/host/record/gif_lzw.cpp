@@ -39,7 +39,8 @@ struct Bits {
 
 } // namespace
 
-void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vector<uint8_t>& out) {
+bool GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vector<uint8_t>& out,
+                    std::size_t limit) {
     const int alphabet = 1 << min_code_size;
     const uint32_t clear = static_cast<uint32_t>(alphabet);
     const uint32_t end = clear + 1;
@@ -65,29 +66,35 @@ void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
         }
     };
 
+    const std::size_t stop = limit > SIZE_MAX - out.size() ? SIZE_MAX : out.size() + limit;
     Bits bits{out};
     bits.put(clear, width);
     if (pixels.empty()) {
         bits.put(end, width);
         bits.flush();
-        return;
+        return out.size() <= stop;
     }
+    // A code's children sit at code << min_code_size.
+    uint16_t* const child = child_.data();
     uint32_t code = pixels[0];
     for (std::size_t i = 1; i < pixels.size(); ++i) {
-        uint16_t* row =
-            &child_[static_cast<std::size_t>(code) * static_cast<std::size_t>(alphabet)];
-        uint8_t pixel = pixels[i];
-        if (uint16_t longer = row[pixel]) {
+        const uint8_t pixel = pixels[i];
+        uint16_t* const slot = child + ((code << min_code_size) | pixel);
+        if (const uint16_t longer = *slot) {
             code = longer;
             continue;
         }
         bits.put(code, width);
+        if (out.size() > stop) {
+            forget();
+            return false;
+        }
         widen();
         if (next >= table_size - 1) {
             bits.put(clear, width);
             forget();
         } else {
-            row[pixel] = static_cast<uint16_t>(next++);
+            *slot = static_cast<uint16_t>(next++);
         }
         code = pixel;
     }
@@ -96,6 +103,7 @@ void GifLzw::encode(std::span<const uint8_t> pixels, int min_code_size, std::vec
     bits.put(end, width);
     bits.flush();
     forget();
+    return out.size() <= stop;
 }
 
 } // namespace host

@@ -8,16 +8,15 @@
 // never drifts from the frames' own.
 //
 // Each image after the first is the tight box of the pixels that differ from the picture
-// shown so far, drawn over it ("do not dispose"). The box is compressed twice: with the
-// pixels it did not change made transparent, so LZW sees long runs around a sparse change,
-// and as it is, which wins where a change is scattered over a regular picture (a dissolve
-// over a drawn one); the shorter is written.
+// shown so far, drawn over it ("do not dispose"). Which of the pixels it did not change are
+// written transparent is the box coder's choice (gif_box.h).
 //
 // Colours: the global colour map holds the two colours of mode 6 as --monitor shows them
 // (from the first mode-6 frame) and a spare entry for transparency. Frames are compared by
 // colour, not by index; an image whose changed pixels hold a colour outside the global map
 // (text-mode colours, or a changed foreground) brings a local colour map of the colours it
 // uses.
+#include "gif_box.h"
 #include "gif_lzw.h"
 #include "host/image/scale.h"
 #include "machine/clock.h"
@@ -463,20 +462,11 @@ class GifRecorder : public Recorder {
                 unchanged_[line + x] = !news || (over && shown_[at] == colour);
             }
         }
-        compressed_.clear();
-        lzw_.encode(pixels_, std::max(2, map.bits()), compressed_);
-        if (over) {
-            for (std::size_t i = 0; i < pixels_.size(); ++i) {
-                if (unchanged_[i]) {
-                    pixels_[i] = map.transparent;
-                }
-            }
-            other_.clear();
-            lzw_.encode(pixels_, std::max(2, map.bits()), other_);
-            if (other_.size() < compressed_.size()) {
-                compressed_.swap(other_);
-            }
+        if (!over) {
+            std::fill(unchanged_.begin(), unchanged_.end(), uint8_t{0});
         }
+        box_coder_.code(pixels_, unchanged_, width, map.transparent, std::max(2, map.bits()),
+                        compressed_);
     }
 
     RecordOptions options_;
@@ -501,7 +491,8 @@ class GifRecorder : public Recorder {
     double end_seconds_ = 0;
     // Reused from image to image.
     GifLzw lzw_;
-    std::vector<uint8_t> pixels_, unchanged_, compressed_, other_, out_;
+    GifBoxCoder box_coder_;
+    std::vector<uint8_t> pixels_, unchanged_, compressed_, out_;
     int box_width_ = 0, box_height_ = 0;
 };
 
