@@ -101,7 +101,6 @@ const player = {
   monitor: defaultMonitor,
   markIn: null, // the refresh a GIF starts at, or null: the start of the show
   markOut: null, // the refresh a GIF ends before, or null: after the show's last
-  gifs: 0, // GIFs being made
   pictures: Object.fromEntries(pictureNames.map((name) => [name, { label: "none", bytes: null }])),
   bundled: {},
 };
@@ -501,7 +500,7 @@ function showSpan() {
     const { from, to, last } = gifSpan();
     const scale = Math.max(endRefresh(player.run), 1);
     const left = `${(100 * from) / scale}%`;
-    const width = `${(100 * (Math.min(to, last) - from)) / scale}%`;
+    const width = `${(100 * (Math.min(to, last, scale) - from)) / scale}%`;
     if (spanBand.style.left !== left || spanBand.style.width !== width) {
       spanBand.style.left = left;
       spanBand.style.width = width;
@@ -562,10 +561,8 @@ function saveGif() {
   const moment = (refresh) => refreshMoment(refresh, period()).toFixed(3);
   const name = whole ? "mode6.gif" : `mode6-${moment(from)}s-${moment(Math.min(to, last + 1))}s.gif`;
   const worker = new Worker("worker.js");
-  ++player.gifs;
   const done = (notice) => {
     worker.terminate();
-    --player.gifs;
     player.notice = notice;
   };
   worker.onmessage = (event) => {
@@ -904,7 +901,6 @@ window.mode6 = {
       speed: speedName(),
       markIn: player.markIn,
       markOut: player.markOut,
-      gifs: player.gifs,
       pictures: Object.fromEntries(pictureNames.map((name) => [name, player.pictures[name].label])),
     };
   },
