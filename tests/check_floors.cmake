@@ -1,6 +1,7 @@
 # Keeps the floors apart: outside src/host nothing includes a third-party header, the show
 # includes no host header, and the machine includes nothing of the show or the host. Within
-# the host, the image and its render need no library, so that the web page can build them.
+# the host, the image and its render and the GIF writer need no library, so that the web page
+# can build them.
 # Run as: cmake -DSOURCE_DIR=... -P check_floors.cmake
 set(failures "")
 
@@ -54,6 +55,14 @@ foreach(name image.h render.h render.cpp publish.h publish.cpp show_times.h
   list(APPEND image_files "${SOURCE_DIR}/src/host/image/${name}")
 endforeach()
 check_files("${image_files}" OFF "^host/(app|live|record)/")
+set(gif_writer_files "")
+foreach(name gif_writer.h gif_writer.cpp gif_lzw.h gif_lzw.cpp gif_box.h gif_box.cpp)
+  list(APPEND gif_writer_files "${SOURCE_DIR}/src/host/record/${name}")
+endforeach()
+foreach(name scale.h scale.cpp)
+  list(APPEND gif_writer_files "${SOURCE_DIR}/src/host/image/${name}")
+endforeach()
+check_files("${gif_writer_files}" OFF "^host/(app|live|record)/|recorder\\.h|partial_file\\.h")
 check_folder(art ON "^(host|show|screen|picture|dissolve|pc|machine)/")
 
 if(failures)

@@ -50,11 +50,12 @@ done
   exit 1
 }
 
-# The page's host and the native host's image room, which uses no library: the page draws
-# the frames the native program would.
+# The page's host, the native host's image room and its GIF writer, which use no library:
+# the page draws the frames the native program would, and saves the GIF it would.
 host_objects=()
 for source in web/host.cpp src/host/image/render.cpp src/host/image/publish.cpp \
-  src/host/image/show_times.cpp; do
+  src/host/image/show_times.cpp src/host/image/scale.cpp src/host/record/gif_writer.cpp \
+  src/host/record/gif_lzw.cpp src/host/record/gif_box.cpp; do
   object="$work/$(basename "${source%.cpp}").o"
   em++ "${host_flags[@]}" -c "$source" -o "$object"
   host_objects+=("$object")
@@ -64,7 +65,8 @@ em++ -O2 -fexceptions "${objects[@]}" "${host_objects[@]}" -o "$out/mode6.js" \
   --js-library web/host_library.js \
   -sMODULARIZE=1 -sEXPORT_NAME=createMode6 -sENVIRONMENT=worker \
   -sALLOW_MEMORY_GROWTH=1 -sFORCE_FILESYSTEM=1 \
-  -sEXPORTED_FUNCTIONS=_mode6_run -sEXPORTED_RUNTIME_METHODS=FS,ccall
+  -sEXPORTED_FUNCTIONS=_mode6_run,_mode6_gif_begin,_mode6_gif_frame,_mode6_gif_finish,_malloc,_free \
+  -sEXPORTED_RUNTIME_METHODS=FS,ccall,HEAPU8
 
 cp web/index.html web/style.css web/player.js web/screen.js web/timeline.js web/worker.js "$out/"
 

@@ -1,6 +1,7 @@
 // The browser host: runs the whole show on the virtual clock and hands the page each frame
 // in which the display changed, rendered as the native program renders it, and each
-// message the show printed, with their times.
+// message the show printed, with their times; and makes a GIF of frames the page gives back
+// with the native recorder's writer.
 //
 // The page's script provides the two receiving functions (web/host_library.js); the show runs
 // with nothing live, so it never sleeps and finishes in a fraction of its length while the
@@ -8,6 +9,7 @@
 #include "host/image/publish.h"
 #include "host/image/render.h"
 #include "host/image/show_times.h"
+#include "host/record/gif_writer.h"
 #include "machine/cga_layout.h"
 #include "machine/machine.h"
 #include "show/show.h"
@@ -15,6 +17,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -30,6 +34,10 @@ void mode6_receive_message(const char* text, int length, double seconds);
 // One effect of the show, in order, once the show has run: its name, when it began and the
 // number of its first refresh.
 void mode6_receive_effect(const char* name, int length, double seconds, double first_frame);
+// The show's last refresh, changed or not: the display as the program left it.
+void mode6_receive_end(double number, double seconds);
+// A finished GIF's `length` bytes.
+void mode6_receive_gif(const uint8_t* bytes, int length);
 }
 
 namespace {
@@ -46,6 +54,9 @@ class PageSink : public host::Consumer {
     void take(const host::Published& published) override {
         const machine::Frame& frame = published.frame;
         pass_messages(frame.seconds);
+        if (frame.last) {
+            mode6_receive_end(static_cast<double>(frame.number), frame.seconds);
+        }
         if (!published.changed) {
             return;
         }
@@ -88,6 +99,28 @@ class PageSink : public host::Consumer {
     long read_ = 0;
 };
 
+// The GIF as it is written, whole in memory until the page takes it.
+class GifBytes : public host::GifSink {
+  public:
+    std::string write(std::span<const uint8_t> bytes) override {
+        bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+        return {};
+    }
+    const std::vector<uint8_t>& bytes() const { return bytes_; }
+
+  private:
+    std::vector<uint8_t> bytes_;
+};
+
+struct GifUnderWay {
+    GifBytes bytes;
+    host::GifWriter writer;
+    explicit GifUnderWay(const host::GifOptions& options) : writer(options, bytes) {}
+};
+
+std::unique_ptr<GifUnderWay> gif;
+std::string gif_failure;
+
 } // namespace
 
 extern "C" {
@@ -122,5 +155,48 @@ int mode6_run(const char* directory, double cpu_hz) {
         std::fclose(console);
     }
     return status;
+}
+
+// Starts a GIF as `--record F.gif` makes one, with `--no-aspect` when `square` and `--loop`
+// when `loop`; the frames follow.
+void mode6_gif_begin(int square, int loop) {
+    gif = std::make_unique<GifUnderWay>(host::GifOptions{square != 0, loop != 0});
+}
+
+// One refresh for the GIF: `pixels` holds the `width` x `height` palette indices, row by row,
+// and `palette` the `palette_size` RGB colours of those indices on the chosen monitor;
+// `seconds` counts from the start of the GIF.
+void mode6_gif_frame(const uint8_t* pixels, int width, int height, const uint8_t* palette,
+                     int palette_size, int mode, double seconds, int changed) {
+    if (!gif) {
+        return;
+    }
+    host::IndexedImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(pixels, pixels + static_cast<std::size_t>(width) *
+                                             static_cast<std::size_t>(height));
+    for (int i = 0; i < palette_size; ++i) {
+        const uint8_t* rgb = palette + 3 * i;
+        image.palette.push_back({rgb[0], rgb[1], rgb[2]});
+    }
+    gif->writer.take(image, static_cast<uint8_t>(mode), seconds, changed != 0);
+}
+
+// Completes the GIF and hands its bytes to the page; why it could not be made, or empty.
+const char* mode6_gif_finish() {
+    gif_failure.clear();
+    if (!gif) {
+        gif_failure = "no GIF was begun";
+        return gif_failure.c_str();
+    }
+    gif->writer.finish();
+    gif_failure = gif->writer.failure();
+    if (gif_failure.empty()) {
+        const std::vector<uint8_t>& bytes = gif->bytes.bytes();
+        mode6_receive_gif(bytes.data(), static_cast<int>(bytes.size()));
+    }
+    gif.reset();
+    return gif_failure.c_str();
 }
 }

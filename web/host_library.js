@@ -1,5 +1,6 @@
 // The page's side of the browser host: what the running show hands over, passed to the
-// worker's handlers (web/worker.js sets Module.onFrame, Module.onMessage and Module.onEffect).
+// worker's handlers (web/worker.js sets Module.onFrame, Module.onMessage, Module.onEffect,
+// Module.onEnd and Module.onGif).
 mergeInto(LibraryManager.library, {
   mode6_receive_frame: function (
     memory, memoryBytes, pixels, width, height, palettes, paletteSize, seconds, number, mode,
@@ -25,5 +26,11 @@ mergeInto(LibraryManager.library, {
   },
   mode6_receive_effect: function (name, length, seconds, firstFrame) {
     Module.onEffect({ name: UTF8ToString(name, length), seconds: seconds, firstFrame: firstFrame });
+  },
+  mode6_receive_end: function (number, seconds) {
+    Module.onEnd({ number: number, seconds: seconds });
+  },
+  mode6_receive_gif: function (bytes, length) {
+    Module.onGif(HEAPU8.slice(bytes, bytes + length));
   },
 });

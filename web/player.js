@@ -1,6 +1,7 @@
 // The page: runs the show in a worker, presents its frames on the canvas at their virtual
 // times, lets the user move through them on a timeline of the show's effects, link to a
-// moment and save it, and change the monitor, the PC and the pictures.
+// moment and save it, save the show or a span of it as a GIF, and change the monitor, the PC
+// and the pictures.
 import { width, height, putFrame, monitors } from "./screen.js";
 import {
   refreshPeriod,
@@ -13,6 +14,7 @@ import {
   parseLink,
   pictureSize,
   nearestRgba,
+  gifRefreshes,
   defaultMonitor,
   defaultSpeed,
 } from "./timeline.js";
@@ -35,6 +37,12 @@ const effectsBox = document.getElementById("effects");
 const positionLine = document.getElementById("position");
 const copyLinkButton = document.getElementById("copy-link");
 const savePngButton = document.getElementById("save-png");
+const markInButton = document.getElementById("mark-in");
+const markOutButton = document.getElementById("mark-out");
+const clearMarksButton = document.getElementById("clear-marks");
+const saveGifButton = document.getElementById("save-gif");
+const spanLabel = document.getElementById("span-label");
+const spanBand = document.getElementById("span-band");
 const helpButton = document.getElementById("help-button");
 const helpDialog = document.getElementById("help");
 const fullscreenButton = document.getElementById("fullscreen");
@@ -70,6 +78,7 @@ function newRun() {
     frames: [],
     messages: [],
     effects: [],
+    end: null, // the last refresh, changed or not: { number, seconds }
     done: false,
     status: null,
     failure: null,
@@ -90,6 +99,8 @@ const player = {
   dirty: true,
   effectsShown: -1, // how many effects the timeline has drawn
   monitor: defaultMonitor,
+  markIn: null, // the refresh a GIF starts at, or null: the start of the show
+  markOut: null, // the refresh a GIF ends before, or null: after the show's last
   pictures: Object.fromEntries(pictureNames.map((name) => [name, { label: "none", bytes: null }])),
   bundled: {},
 };
@@ -113,6 +124,8 @@ function restartWorker() {
       run.messages.push(data.message);
     } else if (data.type === "effect") {
       run.effects.push(data.effect);
+    } else if (data.type === "end") {
+      run.end = data.end;
     } else if (data.type === "warning") {
       note(data.text, "warning");
     } else if (data.type === "done") {
@@ -159,6 +172,8 @@ function runShow({ seconds = 0, play = true } = {}) {
     }
   }
   player.effectsShown = -1;
+  player.markIn = null; // the marks were refreshes of the show before
+  player.markOut = null;
   seekSeconds(seconds, play);
 }
 
@@ -455,6 +470,127 @@ function showTimeline() {
   playButton.disabled = false;
 }
 
+// The span a GIF is made of, in refreshes: from `from` up to `to`, not included.
+function gifSpan() {
+  const run = player.run;
+  const last = run.end ? run.end.number : endRefresh(run);
+  return { from: player.markIn ?? 0, to: player.markOut ?? last + 1, last };
+}
+
+function spanText() {
+  if (player.markIn === null && player.markOut === null) {
+    return "GIF: the whole show";
+  }
+  const { from, to, last } = gifSpan();
+  const moment = (refresh) => `${refreshMoment(refresh, period()).toFixed(3)} s`;
+  const end = player.markOut === null ? "the end" : moment(to);
+  return `GIF: ${moment(from)} to ${end}, ${Math.min(to, last + 1) - from} refreshes`;
+}
+
+function showSpan() {
+  const text = spanText();
+  if (spanLabel.textContent !== text) {
+    spanLabel.textContent = text;
+  }
+  const whole = player.markIn === null && player.markOut === null;
+  if (spanBand.hidden !== whole) {
+    spanBand.hidden = whole;
+  }
+  if (!whole) {
+    const { from, to, last } = gifSpan();
+    const scale = Math.max(endRefresh(player.run), 1);
+    const left = `${(100 * from) / scale}%`;
+    const width = `${(100 * (Math.min(to, last, scale) - from)) / scale}%`;
+    if (spanBand.style.left !== left || spanBand.style.width !== width) {
+      spanBand.style.left = left;
+      spanBand.style.width = width;
+    }
+  }
+}
+
+// A mark at the refresh on screen; the other mark goes if the span would be empty.
+function markIn() {
+  const refresh = currentRefresh();
+  player.markIn = refresh;
+  if (player.markOut !== null && player.markOut <= refresh) {
+    player.markOut = null;
+  }
+}
+
+function markOut() {
+  const refresh = currentRefresh();
+  if (refresh === 0) {
+    player.notice = "Mark out ends the GIF before the frame on screen: move on from the start first";
+    return;
+  }
+  player.markOut = refresh;
+  if (player.markIn !== null && player.markIn >= refresh) {
+    player.markIn = null;
+  }
+}
+
+function clearMarks() {
+  player.markIn = null;
+  player.markOut = null;
+}
+
+// The span as a GIF, made in a worker of its own by the native recorder's writer from the
+// frames the page has, in the monitor's colours, and downloaded.
+function saveGif() {
+  const run = player.run;
+  if (!run.done || run.failure || run.frames.length === 0) {
+    player.notice = "The GIF can be saved once the show has run";
+    return;
+  }
+  const { from, to, last } = gifSpan();
+  const monitor = monitors.indexOf(player.monitor);
+  const frames = gifRefreshes(run.frames, last, from, to).map(({ index, seconds, changed }) => {
+    const frame = run.frames[index];
+    const colours = frame.paletteSize * 3;
+    return {
+      pixels: frame.pixels,
+      width: frame.width,
+      height: frame.height,
+      palette: frame.palettes.slice(monitor * colours, (monitor + 1) * colours),
+      mode: frame.mode,
+      seconds,
+      changed,
+    };
+  });
+  const whole = player.markIn === null && player.markOut === null;
+  const moment = (refresh) => refreshMoment(refresh, period()).toFixed(3);
+  const name = whole ? "mode6.gif" : `mode6-${moment(from)}s-${moment(Math.min(to, last + 1))}s.gif`;
+  const worker = new Worker("worker.js");
+  const done = (notice) => {
+    worker.terminate();
+    player.notice = notice;
+  };
+  worker.onmessage = (event) => {
+    const data = event.data;
+    if (data.type === "gif") {
+      download(new Blob([data.bytes], { type: "image/gif" }), name);
+      done(`Saved ${name}`);
+    } else if (data.type === "failed") {
+      done(`The GIF could not be made: ${data.text}`);
+    }
+  };
+  worker.onerror = (event) => {
+    event.preventDefault();
+    done(`The GIF could not be made: ${event.message || "the worker stopped"}`);
+  };
+  worker.postMessage({ task: "gif", frames, square: false, loop: false });
+  player.notice = "Making the GIF\u2026";
+}
+
+function download(blob, name) {
+  const link = document.createElement("a");
+  link.href = URL.createObjectURL(blob);
+  link.download = name;
+  link.click();
+  // The download has its own copy once it starts; the address only needs to outlive it.
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+}
+
 // When paused, the address names the frame on screen.
 function followAddress() {
   if (player.playing || player.waiting || !player.started || player.run.frames.length === 0) {
@@ -488,6 +624,7 @@ function step(now) {
     player.dirty = false;
   }
   showTimeline();
+  showSpan();
   showStatus();
   followAddress();
   requestAnimationFrame(step);
@@ -515,12 +652,7 @@ function savePng() {
       player.notice = "The picture could not be made";
       return;
     }
-    const link = document.createElement("a");
-    link.href = URL.createObjectURL(blob);
-    link.download = name;
-    link.click();
-    // The download has its own copy once it starts; the address only needs to outlive it.
-    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    download(blob, name);
   }, "image/png");
 }
 
@@ -652,6 +784,10 @@ function wireControls() {
   playhead.addEventListener("input", () => seekRefresh(Number(playhead.value)));
   copyLinkButton.addEventListener("click", copyLink);
   savePngButton.addEventListener("click", savePng);
+  markInButton.addEventListener("click", markIn);
+  markOutButton.addEventListener("click", markOut);
+  clearMarksButton.addEventListener("click", clearMarks);
+  saveGifButton.addEventListener("click", saveGif);
   helpButton.addEventListener("click", toggleHelp);
   fullscreenButton.addEventListener("click", toggleFullscreen);
   screenBox.addEventListener("dblclick", toggleFullscreen);
@@ -694,6 +830,14 @@ function wireControls() {
       toggleHelp();
     } else if (key === "s") {
       savePng();
+    } else if (key === "i") {
+      markIn();
+    } else if (key === "o") {
+      markOut();
+    } else if (key === "x") {
+      clearMarks();
+    } else if (key === "g") {
+      saveGif();
     } else if (key === "f") {
       toggleFullscreen();
     } else if (key === "r") {
@@ -755,6 +899,8 @@ window.mode6 = {
       failure: run.failure,
       monitor: player.monitor,
       speed: speedName(),
+      markIn: player.markIn,
+      markOut: player.markOut,
       pictures: Object.fromEntries(pictureNames.map((name) => [name, player.pictures[name].label])),
     };
   },

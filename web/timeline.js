@@ -1,9 +1,19 @@
 // The page's timeline arithmetic: refreshes and the frames shown at them, the show's effects,
-// links to a moment, and the frame on screen as a sharp 4:3 picture. No page state here.
+// links to a moment, the frame on screen as a sharp 4:3 picture, and the refreshes a GIF of a
+// span is made of. No page state here.
 
-// The CGA's refresh period before any frame says otherwise: 912 dots by 262 lines of the
-// 14.318 MHz dot clock, in cycles of the 4.77 MHz reference.
-const cgaRefreshSeconds = 79648 / 4772727;
+// The CGA's refresh: 912 dots by 262 lines of the 14.318 MHz dot clock, in cycles of the
+// 4.77 MHz reference, as the machine's clock counts it.
+const refreshReferenceCycles = 79648;
+const referenceHz = 4772727;
+// The refresh period before any frame says otherwise.
+const cgaRefreshSeconds = refreshReferenceCycles / referenceHz;
+
+// The time of refresh `number`: the same division as the machine's clock, so the same double
+// as the frames it publishes carry.
+export function refreshSeconds(number) {
+  return (number * refreshReferenceCycles) / referenceHz;
+}
 
 // Seconds per refresh, from the latest frame that has a number to divide by.
 export function refreshPeriod(frames) {
@@ -134,4 +144,27 @@ export function nearestRgba(frame, frameWidth, frameHeight, paletteOffset, outWi
     }
   }
   return rgba;
+}
+
+// The refreshes a GIF of refreshes `from` to `to` (not included) is made of, from `frames`
+// (those in which the display changed, in order, the first at refresh 0) of a show whose last
+// refresh is `last`: the frame on screen at `from` as a change at 0 s, each change after it
+// at its time from `from`, and the span's last refresh, unchanged, if no change falls on it,
+// since the GIF ends a refresh after the last it is given. Each as { index, seconds, changed }
+// with `index` into `frames`. This is the whole show's recording when the span is the show.
+export function gifRefreshes(frames, last, from, to) {
+  const start = refreshSeconds(from);
+  const first = Math.max(0, frameIndexAt(frames, from));
+  const end = Math.min(to - 1, last);
+  const refreshes = [{ index: first, seconds: 0, changed: true }];
+  let given = from;
+  for (let i = first + 1; i < frames.length && frames[i].number <= end; ++i) {
+    refreshes.push({ index: i, seconds: frames[i].seconds - start, changed: true });
+    given = frames[i].number;
+  }
+  if (end > given) {
+    const shown = refreshes[refreshes.length - 1].index;
+    refreshes.push({ index: shown, seconds: refreshSeconds(end) - start, changed: false });
+  }
+  return refreshes;
 }

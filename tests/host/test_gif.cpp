@@ -3,6 +3,7 @@
 #include "host/gif_check.h"
 #include "host/image/render.h"
 #include "host/image/scale.h"
+#include "host/record/gif_writer.h"
 #include "host/record/recorder.h"
 #include "machine/clock.h"
 
@@ -304,6 +305,34 @@ TEST_F(GifRecorder, OpenSaysWhyItCannotRecord) {
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
         EXPECT_NE(recorder->finish(), "");
+    }
+}
+
+// The writer's sink fails part way: the writer says the sink's reason and gives it nothing
+// more, not even the trailer.
+TEST(GifWriter, StopsAtTheSinksError) {
+    struct Failing : host::GifSink {
+        int accepted = 0;
+        int calls = 0;
+        std::string write(std::span<const uint8_t>) override {
+            return ++calls > accepted ? "the disk is full" : "";
+        }
+    };
+    for (int accepted : {0, 1, 5}) {
+        Failing sink;
+        sink.accepted = accepted;
+        host::GifWriter writer({}, sink);
+        machine::Frame frame = graphics_frame(0);
+        for (uint64_t n = 0; n < 40; ++n) {
+            frame.number = n;
+            frame.seconds = machine::Clock::refresh_seconds(n * 3);
+            set_byte(frame, static_cast<int>(n), 0, static_cast<uint8_t>(n + 1));
+            writer.take(host::frame_image(frame, host::Monitor::colour), frame.mode, frame.seconds,
+                        true);
+        }
+        writer.finish();
+        EXPECT_EQ(writer.failure(), "the disk is full") << accepted;
+        EXPECT_EQ(sink.calls, accepted + 1);
     }
 }
 

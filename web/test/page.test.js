@@ -1,6 +1,7 @@
 // The browser test of the page: it plays the same frames at the same times as the native
-// program, draws them on the canvas, plays the pictures a user chooses or drops, and moves
-// through the show by link, key and playhead onto the native program's frames.
+// program, draws them on the canvas, plays the pictures a user chooses or drops, moves
+// through the show by link, key and playhead onto the native program's frames, and saves the
+// show or a span of it as the native program's GIF.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -479,7 +480,8 @@ test("every control of the timeline is reached by Tab and has a name", async () 
   }
   const ids = new Set(reached.map((control) => control.id));
   for (const id of ["playhead", "play", "replay", "effect-back", "step-back", "step-forward",
-    "effect-forward", "monitor", "speed", "copy-link", "save-png", "fullscreen", "help-button"]) {
+    "effect-forward", "monitor", "speed", "copy-link", "save-png", "fullscreen", "help-button",
+    "mark-in", "mark-out", "clear-marks", "save-gif"]) {
     assert.ok(ids.has(id), `${id} is not reached by Tab`);
   }
   for (const name of ["black", "wipe", "title", "lines", "panels", "pause", "dissolve"]) {
@@ -544,6 +546,192 @@ test("a link with a monitor and a PC; the frame on screen saved as a sharp 4:3 P
     const expected = frame.palettes.slice(colour, colour + 3);
     assert.deepEqual(picture.colours[i], expected, `the PNG at frame pixel (${x}, ${y})`);
   });
+});
+
+// The native program's GIF of the bundled show.
+function nativeGif(args) {
+  const out = path.join(fs.mkdtempSync(path.join(scratch, "gif-")), "show.gif");
+  const result = spawnSync(native, ["-C", path.join(pageDirectory, "art"), "--display", "none",
+    "--record", out, ...args], { encoding: "utf8" });
+  assert.equal(result.status, 0, `${native} failed: ${result.stderr}`);
+  return fs.readFileSync(out);
+}
+
+async function saveGif(press) {
+  const [download] = await Promise.all([page.waitForEvent("download", { timeout: 60000 }), press()]);
+  return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
+}
+
+test("Save GIF of the whole show: the native program's GIF byte for byte, on the page's monitor", async () => {
+  await openAt("#t=0");
+  for (const [monitor, press] of [
+    ["colour", () => page.click("#save-gif")],
+    ["green", () => page.keyboard.press("g")],
+  ]) {
+    await page.selectOption("#monitor", monitor);
+    await page.evaluate(() => document.activeElement?.blur());
+    const gif = await saveGif(press);
+    assert.equal(gif.name, "mode6.gif");
+    const expected = nativeGif(["--monitor", monitor]);
+    assert.ok(gif.bytes.equals(expected), `${monitor}: ${gif.bytes.length} bytes, the native GIF ${expected.length}`);
+  }
+  await page.selectOption("#monitor", "colour");
+});
+
+const refreshTime = (refresh) => (refresh * 79648) / 4772727; // the machine's clock
+
+// 640x200 lit (1) or dark (0), row by row, as a digest.
+function bitsDigest(memory) {
+  const bits = new Uint8Array(640 * 200);
+  for (let y = 0; y < 200; ++y) {
+    for (let x = 0; x < 640; ++x) {
+      bits[y * 640 + x] = bitAt(memory, x, y);
+    }
+  }
+  return digest(bits);
+}
+
+// The pictures and delays a GIF of refreshes `from` up to `to` shows, from the native frame
+// directory's frames: each frame on the GIF's timeline of 50 slots a second at the slot
+// nearest its time from `from`, the last of a slot winning, a slot that leaves the picture
+// as it was adding to the delay before it; the GIF ends a refresh after the span's last.
+function expectedSpan(frames, from, to) {
+  const start = refreshTime(from);
+  const slotAt = (seconds) => Math.round(seconds * 50);
+  let first = -1;
+  while (first + 1 < frames.length && frames[first + 1].refresh <= from) {
+    ++first;
+  }
+  const given = [{ slot: 0, frame: frames[first] }];
+  for (const frame of frames.filter((frame) => frame.refresh > from && frame.refresh < to)) {
+    given.push({ slot: slotAt(refreshTime(frame.refresh) - start), frame });
+  }
+  const kept = [];
+  for (const { slot, frame } of given) {
+    const picture = `${frame.mode}/${bitsDigest(frame.memory)}`;
+    const open = kept.length > 0 && kept[kept.length - 1].slot === slot;
+    if (open) {
+      kept.pop();
+    }
+    if (kept.length === 0 || kept[kept.length - 1].picture !== picture) {
+      kept.push({ slot, picture, digest: bitsDigest(frame.memory) });
+    }
+  }
+  const end = Math.max(slotAt(refreshTime(to - 1) - start + refreshTime(1)), kept[kept.length - 1].slot + 1);
+  return kept.map((image, i) => ({
+    digest: image.digest,
+    delay: 2 * ((i + 1 < kept.length ? kept[i + 1].slot : end) - image.slot),
+  }));
+}
+
+// A GIF decoded by the browser: each frame as shown, its lit pixels as a digest of the
+// 640x200 picture (each of its rows repeated to 480 rows), the colours it shows and its
+// delay in hundredths.
+function decodeGif(bytes) {
+  return page.evaluate(async (bytes) => {
+    const decoder = new ImageDecoder({ data: new Uint8Array(bytes), type: "image/gif" });
+    await decoder.tracks.ready;
+    await decoder.completed;
+    const frames = [];
+    for (let index = 0; index < decoder.tracks.selectedTrack.frameCount; ++index) {
+      const { image } = await decoder.decode({ frameIndex: index });
+      const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
+      const context = canvas.getContext("2d");
+      context.drawImage(image, 0, 0);
+      const { data, width, height } = context.getImageData(0, 0, canvas.width, canvas.height);
+      const bits = new Uint8Array(640 * 200);
+      const colours = new Set();
+      let rowsAgree = true;
+      for (let y = 0; y < height; ++y) {
+        const row = Math.floor(((2 * y + 1) * 200) / (2 * height));
+        for (let x = 0; x < width; ++x) {
+          const at = (y * width + x) * 4;
+          const lit = data[at] | data[at + 1] | data[at + 2] ? 1 : 0;
+          if (lit) {
+            colours.add(`${data[at]},${data[at + 1]},${data[at + 2]}`);
+          }
+          const seen = bits[row * 640 + x];
+          if (y > 0 && Math.floor(((2 * y - 1) * 200) / (2 * height)) === row && seen !== lit) {
+            rowsAgree = false;
+          }
+          bits[row * 640 + x] = lit;
+        }
+      }
+      let hash = 0x811c9dc5;
+      for (const byte of bits) {
+        hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+      }
+      frames.push({
+        width,
+        height,
+        rowsAgree,
+        colours: [...colours],
+        digest: hash.toString(16).padStart(8, "0"),
+        delay: Math.round(image.duration / 10000),
+      });
+      image.close();
+    }
+    decoder.close();
+    return frames;
+  }, Array.from(bytes));
+}
+
+test("Save GIF of the span between two marks: the native frames of that span at their delays", async () => {
+  const frames = bundledNative();
+  await openAt("#t=0");
+  // Mark out at the very start would leave nothing: refused, with a word.
+  await page.keyboard.press("o");
+  let state = await page.evaluate(() => window.mode6.state());
+  assert.equal(state.markOut, null);
+  await page.waitForFunction(() => document.getElementById("status").textContent.includes("Mark out"));
+
+  const effects = await page.evaluate(() => window.mode6.effects());
+  const title = effects.find((effect) => effect.name === "title");
+  const lines = effects.find((effect) => effect.name === "lines");
+  await page.click(`#effects .effect:text-is("title")`);
+  await page.keyboard.press("i");
+  await page.keyboard.press("Shift+ArrowRight");
+  await page.click("#mark-out");
+  state = await page.evaluate(() => window.mode6.state());
+  assert.deepEqual([state.markIn, state.markOut], [title.firstFrame, lines.firstFrame]);
+  const refreshes = lines.firstFrame - title.firstFrame;
+  await page.waitForFunction(
+    (label) => new RegExp(label).test(document.getElementById("span-label").textContent),
+    `^GIF: \\d+\\.\\d{3} s to \\d+\\.\\d{3} s, ${refreshes} refreshes$`,
+  );
+
+  const gif = await saveGif(() => page.click("#save-gif"));
+  assert.match(gif.name, /^mode6-\d+\.\d{3}s-\d+\.\d{3}s\.gif$/);
+  const decoded = await decodeGif(gif.bytes);
+  const expected = expectedSpan(frames, title.firstFrame, lines.firstFrame);
+  assert.ok(expected.length > 10, "a span of few changes shows little");
+  // The span's one foreground colour, as the colour monitor shows it.
+  const colourSelects = (await page.evaluate(() => window.mode6.frames()))
+    .filter((frame) => frame.number >= title.firstFrame && frame.number < lines.firstFrame)
+    .map((frame) => frame.colourSelect & 0x0f);
+  assert.equal(new Set(colourSelects).size, 1);
+  const foreground = rgbi[colourSelects[0]].join(",");
+  decoded.forEach((image, i) => {
+    assert.deepEqual([image.width, image.height, image.rowsAgree], [640, 480, true], `image ${i}`);
+    assert.ok(image.colours.every((colour) => colour === foreground), `image ${i}: ${image.colours}`);
+  });
+  assert.deepEqual(
+    decoded.map(({ digest, delay }) => ({ digest, delay })),
+    expected,
+    "the span's pictures and delays",
+  );
+
+  // The marks cleared: the whole show again.
+  await page.keyboard.press("x");
+  state = await page.evaluate(() => window.mode6.state());
+  assert.deepEqual([state.markIn, state.markOut], [null, null]);
+  await page.waitForFunction(() => document.getElementById("span-label").textContent === "GIF: the whole show");
+
+  // The "?" list names them.
+  const help = await page.textContent("#help");
+  for (const name of ["Mark in", "Mark out", "Clear marks", "Save GIF"]) {
+    assert.ok(help.includes(name), `"?" does not list ${name}`);
+  }
 });
 
 test("no error on the browser's console", () => {

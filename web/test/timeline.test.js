@@ -1,5 +1,5 @@
 // Tests of the page's timeline arithmetic: which frame a refresh shows, stepping by effect,
-// links to a moment, and the saved picture's scale.
+// links to a moment, the saved picture's scale, and the refreshes of a GIF's span.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
@@ -13,6 +13,8 @@ import {
   parseLink,
   pictureSize,
   nearestRgba,
+  refreshSeconds,
+  gifRefreshes,
 } from "../timeline.js";
 
 // A refresh's time as the native clock computes it.
@@ -130,4 +132,26 @@ test("the saved picture: 4:3, each frame pixel a whole block, rows and columns i
       assert.equal(source(X, size.height - 1)[0], Math.floor(X / 2) % 16, `picture column ${X}`);
     }
   }
+});
+
+test("a GIF's span: the frame on screen at its start, the changes in it, its last refresh", () => {
+  assert.equal(refreshSeconds(690), nativeSeconds(690));
+  // Changes at refreshes 0, 3, 10 and 11 of a show whose last refresh is 20.
+  const frames = [0, 3, 10, 11].map((number) => ({ number, seconds: nativeSeconds(number) }));
+  const change = (index, number, from) => ({ index, seconds: nativeSeconds(number) - nativeSeconds(from), changed: true });
+  const still = (index, number, from) => ({ ...change(index, number, from), changed: false });
+  const cases = [
+    // from, to, what the GIF is given
+    [0, 21, [change(0, 0, 0), change(1, 3, 0), change(2, 10, 0), change(3, 11, 0), still(3, 20, 0)]],
+    [0, 12, [change(0, 0, 0), change(1, 3, 0), change(2, 10, 0), change(3, 11, 0)]],
+    [5, 11, [{ index: 1, seconds: 0, changed: true }, change(2, 10, 5)]],
+    [3, 10, [change(1, 3, 3), still(1, 9, 3)]],
+    [3, 4, [change(1, 3, 3)]],
+    [12, 99, [{ index: 3, seconds: 0, changed: true }, still(3, 20, 12)]],
+  ];
+  for (const [from, to, expected] of cases) {
+    assert.deepEqual(gifRefreshes(frames, 20, from, to), expected, `refreshes ${from} to ${to}`);
+  }
+  // A show that ends on a change.
+  assert.deepEqual(gifRefreshes(frames.slice(0, 2), 3, 0, 4), [change(0, 0, 0), change(1, 3, 0)]);
 });

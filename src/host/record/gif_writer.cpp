@@ -1,4 +1,4 @@
-// Recording the show as an animated GIF: each change as the rectangle it touched, on a
+// The show as an animated GIF, written to a sink: each change as the rectangle it touched, on a
 // 50 frames-a-second timeline, with what the change left alone made transparent.
 //
 // GIF delays count hundredths of a second and players treat delays under 2 as "as fast as
@@ -16,30 +16,26 @@
 // colour, not by index; an image whose changed pixels hold a colour outside the global map
 // (text-mode colours, or a changed foreground) brings a local colour map of the colours it
 // uses.
+#include "gif_writer.h"
 #include "gif_box.h"
 #include "gif_lzw.h"
+#include "host/image/render.h"
 #include "host/image/scale.h"
 #include "machine/clock.h"
-#include "partial_file.h"
-#include "recorder.h"
+#include "machine/frame.h"
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
+#include <cstdint>
+#include <memory>
 #include <span>
-#include <system_error>
-#include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace host {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int slots_per_second = 50;
 constexpr int hundredths_per_slot = 100 / slots_per_second;
@@ -99,54 +95,26 @@ ColourMap make_map(std::vector<Colour> colours) {
     return map;
 }
 
-class GifRecorder : public Recorder {
+} // namespace
+
+class GifWriter::Encoder {
   public:
-    explicit GifRecorder(const RecordOptions& options)
-        : options_(options), partial_(partial_path(options.path)) {}
+    Encoder(const GifOptions& options, GifSink& sink) : options_(options), sink_(sink) {}
 
-    ~GifRecorder() override {
-        if (file_) {
-            abandon();
-        }
-    }
-
-    std::string open() override {
-        if (std::string error = check_destination(options_.path, options_.force); !error.empty()) {
-            return error;
-        }
-        remove_abandoned_partials(options_.path);
-        // A recording is as shareable as any file the user makes.
-        int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            return options_.path.string() + ": " + std::strerror(errno);
-        }
-        file_ = ::fdopen(fd, "wb");
-        if (!file_) {
-            std::string error = options_.path.string() + ": " + std::strerror(errno);
-            ::close(fd);
-            std::error_code ignored;
-            fs::remove(partial_, ignored);
-            return error;
-        }
-        return {};
-    }
-
-    void take(const Published& published) override {
-        if (!file_ || !failure_.empty()) {
+    void take(const IndexedImage& image, uint8_t mode, double seconds, bool changed) {
+        if (finished_ || !failure_.empty()) {
             return;
         }
-        const machine::Frame& frame = published.frame;
-        const IndexedImage& image = *published.image;
         if (source_.width == 0) {
             source_ = {image.width, image.height};
             map_ = make_scale_map(source_, output_size(source_, options_.square));
         } else if (image.width != source_.width || image.height != source_.height) {
-            failure_ = options_.path.string() + ": a frame of " + std::to_string(image.width) +
-                       "x" + std::to_string(image.height) + " after frames of " +
+            failure_ = "a frame of " + std::to_string(image.width) + "x" +
+                       std::to_string(image.height) + " after frames of " +
                        std::to_string(source_.width) + "x" + std::to_string(source_.height);
             return;
         }
-        if (global_.empty() && frame.mode == machine::mode_graphics_640x200) {
+        if (global_.empty() && mode == machine::mode_graphics_640x200) {
             // A mode-6 image's palette is the mode's two colours as the monitor shows them.
             for (Rgb colour : image.palette) {
                 global_.push_back(pack(colour));
@@ -157,10 +125,10 @@ class GifRecorder : public Recorder {
                 first_palette_.push_back(pack(colour));
             }
         }
-        end_seconds_ = frame.seconds + refresh_seconds;
-        int64_t slot = static_cast<int64_t>(std::llround(frame.seconds * slots_per_second));
+        end_seconds_ = seconds + refresh_seconds;
+        int64_t slot = static_cast<int64_t>(std::llround(seconds * slots_per_second));
         if (open_filled_ && slot <= open_slot_) {
-            if (published.changed) {
+            if (changed) {
                 fill(open_, image); // a later frame of the same slot wins
             }
             return;
@@ -173,54 +141,36 @@ class GifRecorder : public Recorder {
         open_filled_ = true;
     }
 
-    std::string finish() override {
-        if (!file_) {
-            return failure_.empty() ? "the GIF recording was never opened" : failure_;
+    void finish() {
+        if (finished_ || !failure_.empty()) {
+            return;
         }
+        finished_ = true;
+        if (open_filled_) {
+            settle();
+            open_filled_ = false;
+        }
+        if (!accepted_filled_) {
+            // A show that never drew: one black image, so the file is still a picture.
+            if (source_.width == 0) {
+                source_ = {frame_width, frame_height};
+                map_ = make_scale_map(source_, output_size(source_, options_.square));
+            }
+            accepted_.assign(pixel_count(), 0);
+            accepted_slot_ = 0;
+            accepted_filled_ = true;
+        }
+        int64_t end_slot =
+            std::max<int64_t>(std::llround(end_seconds_ * slots_per_second), accepted_slot_ + 1);
+        write(accepted_, end_slot - accepted_slot_);
         if (failure_.empty()) {
-            if (open_filled_) {
-                settle();
-                open_filled_ = false;
-            }
-            if (!accepted_filled_) {
-                // A show that never drew: one black image, so the file is still a picture.
-                if (source_.width == 0) {
-                    source_ = {frame_width, frame_height};
-                    map_ = make_scale_map(source_, output_size(source_, options_.square));
-                }
-                accepted_.assign(pixel_count(), 0);
-                accepted_slot_ = 0;
-                accepted_filled_ = true;
-            }
-            int64_t end_slot = std::max<int64_t>(std::llround(end_seconds_ * slots_per_second),
-                                                 accepted_slot_ + 1);
-            write(accepted_, end_slot - accepted_slot_);
-            if (failure_.empty()) {
-                out_.clear();
-                out_.push_back(0x3B); // the trailer
-                put_out();
-            }
+            out_.clear();
+            out_.push_back(0x3B); // the trailer
+            put_out();
         }
-        bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
-        int flush_errno = errno;
-        bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (failure_.empty() && (!flushed || !closed)) {
-            failure_ = options_.path.string() + ": " + std::strerror(flushed ? errno : flush_errno);
-        }
-        return end_partial(partial_, options_.path, failure_, options_.force);
     }
 
-    void abandon() override {
-        if (file_) {
-            std::fclose(file_);
-            file_ = nullptr;
-        }
-        std::error_code ignored;
-        fs::remove(partial_, ignored);
-    }
-
-    std::string failure() const override { return failure_; }
+    const std::string& failure() const { return failure_; }
 
   private:
     std::size_t pixel_count() const {
@@ -279,16 +229,10 @@ class GifRecorder : public Recorder {
         return rect;
     }
 
-    bool fail_errno() {
-        failure_ = options_.path.string() + ": " + std::strerror(errno);
-        return false;
-    }
-
-    bool put_out() {
-        if (std::fwrite(out_.data(), 1, out_.size(), file_) != out_.size()) {
-            return fail_errno();
+    void put_out() {
+        if (std::string error = sink_.write(out_); !error.empty()) {
+            failure_ = std::move(error);
         }
-        return true;
     }
 
     void put16(unsigned value) {
@@ -393,7 +337,7 @@ class GifRecorder : public Recorder {
         }
         const ColourMap& map = global ? global_map_ : local_map_;
         if (map.colours.size() > max_colours) {
-            failure_ = options_.path.string() + ": a change of more than 255 colours";
+            failure_ = "a change of more than 255 colours";
             return;
         }
         int64_t hundredths = slots * hundredths_per_slot;
@@ -469,12 +413,12 @@ class GifRecorder : public Recorder {
                         compressed_);
     }
 
-    RecordOptions options_;
-    fs::path partial_;
+    GifOptions options_;
+    GifSink& sink_;
     Size source_;
     ScaleMap map_;
-    std::FILE* file_ = nullptr;
     std::string failure_;
+    bool finished_ = false;
     bool header_written_ = false;
     std::vector<Colour> global_;        // mode 6's two colours, once a mode-6 frame came
     std::vector<Colour> first_palette_; // for a show with no mode-6 frame
@@ -496,10 +440,21 @@ class GifRecorder : public Recorder {
     int box_width_ = 0, box_height_ = 0;
 };
 
-} // namespace
+GifWriter::GifWriter(const GifOptions& options, GifSink& sink)
+    : encoder_(std::make_unique<Encoder>(options, sink)) {}
 
-std::unique_ptr<Recorder> make_gif_recorder(const RecordOptions& options) {
-    return std::make_unique<GifRecorder>(options);
+GifWriter::~GifWriter() = default;
+
+void GifWriter::take(const IndexedImage& image, uint8_t mode, double seconds, bool changed) {
+    encoder_->take(image, mode, seconds, changed);
+}
+
+void GifWriter::finish() {
+    encoder_->finish();
+}
+
+const std::string& GifWriter::failure() const {
+    return encoder_->failure();
 }
 
 } // namespace host
