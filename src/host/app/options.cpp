@@ -455,8 +455,9 @@ if it holds either, else from )";
 Standard output carries only the show's own messages.
 
 Exit status:
-  0    the show ran to its end (also when it refuses an MDA adapter), or was ended by
-       Esc, Q or closing the window
+  0    the show ran to its end (also when it refuses an MDA adapter) or, without a live
+       display, to the last frame --at or --to asks for, or was ended by Esc, Q or
+       closing the window
   1    the show's own failure status, a recording or display that cannot be made, or
        standard output that cannot be written
   2    a bad command line
