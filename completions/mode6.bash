@@ -48,7 +48,11 @@ _mode6() {
         return
         ;;
     --record)
-        _mode6_files_ending "$cur" gif mp4 webm mkv
+        _mode6_files_ending "$cur" gif mp4 webm mkv png
+        return
+        ;;
+    --at | --from | --to)
+        mapfile -t COMPREPLY < <(compgen -W 'black wipe title lines panels pause dissolve' -- "$cur")
         return
         ;;
     --speed)
@@ -67,8 +71,8 @@ _mode6() {
         return
         ;;
     esac
-    mapfile -t COMPREPLY < <(compgen -W '-C --directory --display --record -y --force --raw
-        --speed --monitor --scale --fullscreen --no-aspect --loop --adapter --memory -v
+    mapfile -t COMPREPLY < <(compgen -W '-C --directory --display --record --at --from --to -y
+        --force --raw --speed --monitor --scale --fullscreen --no-aspect --loop --adapter --memory -v
         --verbose -q --quiet -h --help --version --' -- "$cur")
 }
 

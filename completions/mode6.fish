@@ -15,7 +15,10 @@ end
 
 complete -c mode6 -s C -l directory -x -a '(__fish_complete_directories)' -d "The show's current directory"
 complete -c mode6 -l display -x -a 'window terminal none' -d 'Where to show it'
-complete -c mode6 -l record -x -a '(__mode6_files_ending gif mp4 webm mkv)' -d 'Record the show: .gif, .mp4, .webm, .mkv, or a directory of frames'
+complete -c mode6 -l record -x -a '(__mode6_files_ending gif mp4 webm mkv png)' -d 'Record the show: .gif, .mp4, .webm, .mkv, .png with --at, or a directory of frames'
+complete -c mode6 -l at -x -a 'black wipe title lines panels pause dissolve' -d 'With a .png recording, the frame shown at a time: seconds or an effect'
+complete -c mode6 -l from -x -a 'black wipe title lines panels pause dissolve' -d 'Record from a time on: seconds or an effect'
+complete -c mode6 -l to -x -a 'black wipe title lines panels pause dissolve' -d 'Record up to a time: seconds or an effect'
 complete -c mode6 -s y -l force -d 'Let --record replace an existing recording'
 complete -c mode6 -l raw -d 'With a frame directory, also write display memory'
 complete -c mode6 -l speed -x -a 'xt at' -d 'The emulated CPU: xt, at or a factor'

@@ -107,6 +107,21 @@ INSTANTIATE_TEST_SUITE_P(
         Good{{"--version"}, [](const Options& o) { return o.version; }, "version"},
         Good{{"-v", "--display", "none"}, [](const Options& o) { return o.verbose; }, "-v"},
         Good{{"--verbose"}, [](const Options& o) { return o.verbose; }, "verbose"},
+        Good{{"--at", "pause", "--record", "p.png"},
+             [](const Options& o) { return o.at && o.at->effect == "pause" && !o.from; },
+             "--at an effect"},
+        Good{{"--at=8.25", "--record", "p.PNG"},
+             [](const Options& o) { return o.at && o.at->effect.empty() && o.at->seconds == 8.25; },
+             "--at seconds, .png in capitals"},
+        Good{{"--from", "title", "--to=lines", "--record", "t.gif"},
+             [](const Options& o) { return o.from->effect == "title" && o.to->effect == "lines"; },
+             "a span of effects"},
+        Good{{"--to", "0.5", "--record", "frames"},
+             [](const Options& o) { return !o.from && o.to->seconds == 0.5; },
+             "from the start"},
+        Good{{"--from", "5", "--to", "title", "--record", "a.mkv"},
+             [](const Options& o) { return o.from->seconds == 5 && o.to->effect == "title"; },
+             "a time against an effect is for the start-up to judge"},
         Good{{"--display", "none", "--", "--speed", "x", "y"},
              [](const Options& o) {
                  return o.show_args == std::vector<std::string>{"--speed", "x", "y"} &&
@@ -156,10 +171,38 @@ INSTANTIATE_TEST_SUITE_P(
         Bad{{"--record", "frames", "--loop"}, "--loop: only with --record to a .gif file"},
         Bad{{"--record", "x.avi"},
             "--record x.avi: unknown kind of recording \".avi\" (known: .gif, .mp4, .webm, .mkv, "
-            "or a frame directory: a path without an extension or ending in /)"},
+            ".png with --at, or a frame directory: a path without an extension or ending in /)"},
         Bad{{"--record=shots.v2", "-y"},
             "--record shots.v2: unknown kind of recording \".v2\" (known: .gif, .mp4, .webm, "
-            ".mkv, or a frame directory: a path without an extension or ending in /)"},
+            ".mkv, .png with --at, or a frame directory: a path without an extension or ending "
+            "in /)"},
+        Bad{{"--at", "soon", "--record", "p.png"},
+            "--at: 'soon' is not a time in seconds (as 8.25) nor an effect: black, wipe, title, "
+            "lines, panels, pause or dissolve"},
+        Bad{{"--from=-1", "--record", "a.gif"},
+            "--from: '-1' is not a time in seconds (as 8.25) nor an effect: black, wipe, title, "
+            "lines, panels, pause or dissolve"},
+        Bad{{"--to", "inf", "--record", "a.gif"},
+            "--to: 'inf' is not a time in seconds (as 8.25) nor an effect: black, wipe, title, "
+            "lines, panels, pause or dissolve"},
+        Bad{{"--from", "Title", "--record", "a.gif"},
+            "--from: 'Title' is not a time in seconds (as 8.25) nor an effect: black, wipe, "
+            "title, lines, panels, pause or dissolve"},
+        Bad{{"--at"}, "--at: needs a value"},
+        Bad{{"--at", "3"}, "--at: only with --record to a .png file"},
+        Bad{{"--at", "3", "--record", "a.gif"}, "--at: only with --record to a .png file"},
+        Bad{{"--record", "p.png"}, "--record p.png: one picture needs --at TIME"},
+        Bad{{"--record", "p.png", "--from", "3"}, "--record p.png: one picture needs --at TIME"},
+        Bad{{"--from", "3"}, "--from: only with --record"},
+        Bad{{"--to", "pause", "--display", "none"}, "--to: only with --record"},
+        Bad{{"--at", "1", "--to", "3", "--record", "p.png"},
+            "--to: not with --at, which records one frame"},
+        Bad{{"--from", "5", "--to", "5", "--record", "a.gif"}, "--to 5: not after --from 5"},
+        Bad{{"--from", "6", "--to", "5.5", "--record", "a.gif"}, "--to 5.5: not after --from 6"},
+        Bad{{"--from", "lines", "--to", "title", "--record", "f"},
+            "--to title: not after --from lines"},
+        Bad{{"--to", "black", "--record", "f"}, "--to black: not after the start"},
+        Bad{{"--to", "0", "--record", "f"}, "--to 0: not after the start"},
         Bad{{"--force"}, "--force: only with --record"},
         Bad{{"-y", "--display", "none"}, "--force: only with --record"},
         Bad{{"--force=yes", "--record", "a.gif"}, "--force: takes no value"},
@@ -170,6 +213,7 @@ TEST(Options, RecordKindFollowsTheExtension) {
     EXPECT_EQ(host::record_kind("show.MP4"), host::RecordKind::video);
     EXPECT_EQ(host::record_kind("show.webm"), host::RecordKind::video);
     EXPECT_EQ(host::record_kind("show.mkv"), host::RecordKind::video);
+    EXPECT_EQ(host::record_kind("frame.Png"), host::RecordKind::picture);
     EXPECT_EQ(host::record_kind("frames"), host::RecordKind::frames);
     EXPECT_EQ(host::record_kind("frames.d/"), host::RecordKind::frames);
     EXPECT_EQ(host::record_kind("gif"), host::RecordKind::frames);
@@ -181,11 +225,15 @@ TEST(Options, RecordKindFollowsTheExtension) {
 
 TEST(Options, HelpNamesEveryOptionAndTheBundledDirectories) {
     std::string help = host::help_text({"/opt/pics", "/src/art"});
-    for (const char* word : {"-C",        "--directory", "--display", "--record",     "--raw",
-                             "--speed",   "--monitor",   "--scale",   "--fullscreen", "--no-aspect",
-                             "--loop",    "--adapter",   "--memory",  "-h",           "--help",
-                             "--version", "/opt/pics",   "/src/art",  "130",          "143"}) {
+    for (const char* word :
+         {"-C",        "--directory", "--display",    "--record",    "--raw",     "--speed",
+          "--monitor", "--scale",     "--fullscreen", "--no-aspect", "--loop",    "--adapter",
+          "--memory",  "-h",          "--help",       "--version",   "/opt/pics", "/src/art",
+          "130",       "143",         "--at",         "--from",      "--to"}) {
         EXPECT_NE(help.find(word), std::string::npos) << word;
+    }
+    for (std::string_view effect : host::effect_names) {
+        EXPECT_NE(help.find(effect), std::string::npos) << effect;
     }
 }
 

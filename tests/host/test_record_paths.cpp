@@ -79,7 +79,7 @@ struct PathCase {
     std::string record;                            // relative to the scratch directory
     bool force;
     int status;
-    std::string says; // on standard error; for a recording made: "frames" or "gif"
+    std::string says; // on standard error; for a recording made: "frames", "gif" or "png"
 };
 
 void PrintTo(const PathCase& c, std::ostream* out) {
@@ -102,6 +102,9 @@ TEST_P(RecordPath, IsRefusedBeforeTheShowOrRecorded) {
     if (c.force) {
         arguments.push_back("--force");
     }
+    if (record.extension() == ".png") {
+        arguments.insert(arguments.end(), {"--at", "pause"});
+    }
     Captured captured;
     int status = host::StartUp(arguments, captured.streams()).run();
     std::string err = Captured::text(captured.err);
@@ -113,6 +116,8 @@ TEST_P(RecordPath, IsRefusedBeforeTheShowOrRecorded) {
         fs::path made = named;
         if (c.says == "gif") {
             EXPECT_EQ(slurp(made).substr(0, 6), "GIF89a");
+        } else if (c.says == "png") {
+            EXPECT_EQ(slurp(made).substr(0, 8), "\x89PNG\r\n\x1a\n");
         } else {
             EXPECT_GT(harness::read_index(made).size(), 10u) << made;
         }
@@ -126,7 +131,7 @@ TEST_P(RecordPath, IsRefusedBeforeTheShowOrRecorded) {
     EXPECT_EQ(state_of(dir.path()), before) << "what was there is as it was";
 }
 
-const std::string known = "(known: .gif, .mp4, .webm, .mkv, or a frame directory";
+const std::string known = "(known: .gif, .mp4, .webm, .mkv, .png with --at, or a frame directory";
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, RecordPath,
@@ -144,6 +149,17 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"earlier frame directory replaced when forced",
                  [](const fs::path& d) { earlier_frame_directory(d / "frames"); }, "frames/", true,
                  0, "frames"},
+        PathCase{"existing picture", [](const fs::path& d) { spit(d / "shot.png", "mine"); },
+                 "shot.png", false, 1, "shot.png: exists (use --force to replace it)"},
+        PathCase{"existing picture replaced when forced",
+                 [](const fs::path& d) { spit(d / "shot.png", "mine"); }, "shot.png", true, 0,
+                 "png"},
+        PathCase{"symbolic link to a picture",
+                 [](const fs::path& d) {
+                     spit(d / "target.png", "mine");
+                     fs::create_symlink("target.png", d / "link.png");
+                 },
+                 "link.png", true, 1, "link.png: is a symbolic link to target.png"},
         PathCase{"read-only gif",
                  [](const fs::path& d) {
                      spit(d / "locked.gif", "mine");

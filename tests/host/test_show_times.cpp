@@ -13,8 +13,9 @@
 
 namespace {
 
-const std::vector<std::string_view> effect_names{"black",  "wipe",  "title",   "lines",
-                                                 "panels", "pause", "dissolve"};
+// The names the command line knows are the show's.
+const std::vector<std::string_view> effect_names(host::effect_names.begin(),
+                                                 host::effect_names.end());
 
 struct ShowCase {
     const char* label;

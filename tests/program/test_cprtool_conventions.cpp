@@ -404,7 +404,9 @@ TEST_F(Completing, BashOffersWhatEachPlaceTakes) {
         {"cprtool", "cprtool decode --format p", {"png", "pbm"}},
         {"cprtool", "cprtool decode --f", {"--format"}},
         {"cprtool", "cprtool check c.cpr c.cpr ''", {"c.cpr", "sub"}},
-        {"mode6", "mode6 --record ''", {"f.gif", "g.mkv", "sub"}},
+        {"mode6", "mode6 --record ''", {"a.png", "f.gif", "g.mkv", "sub"}},
+        {"mode6", "mode6 --at p", {"panels", "pause"}},
+        {"mode6", "mode6 --from = t", {"title"}},
         {"mode6", "mode6 --display = t", {"terminal"}},
         {"mode6", "mode6 -C ''", {"sub"}},
         {"mode6", "mode6 --no", {"--no-aspect"}},
@@ -435,7 +437,10 @@ TEST_F(Completing, FishOffersWhatEachPlaceTakes) {
         {"cprtool", "cprtool decode --format png c.cpr ", {"a.png", "B.PBM", "e.bin", "sub/"}},
         {"cprtool", "cprtool decode --format ", {"png", "pbm", "bin"}},
         {"cprtool", "cprtool check c.cpr ", {"c.cpr", "sub/"}},
-        {"mode6", "mode6 --record ", {"f.gif", "g.mkv", "sub/"}},
+        {"mode6", "mode6 --record ", {"a.png", "f.gif", "g.mkv", "sub/"}},
+        {"mode6",
+         "mode6 --to ",
+         {"black", "wipe", "title", "lines", "panels", "pause", "dissolve"}},
         {"mode6", "mode6 --display ", {"window", "terminal", "none"}},
     };
     for (const Case& c : cases) {

@@ -76,8 +76,8 @@ std::string parse_record(Options& options, const std::string& name, std::string_
     if (!record_kind(path)) {
         return name + " " + std::string(value) + ": unknown kind of recording \"" +
                path.extension().string() +
-               "\" (known: .gif, .mp4, .webm, .mkv, or a frame directory: a path without an "
-               "extension or ending in /)";
+               "\" (known: .gif, .mp4, .webm, .mkv, .png with --at, or a frame directory: a path "
+               "without an extension or ending in /)";
     }
     options.record = std::move(path);
     return {};
@@ -150,6 +150,41 @@ std::string parse_memory(Options& options, const std::string& name, std::string_
     return {};
 }
 
+// The effects' names as a list for a sentence: "a, b or c".
+std::string effect_list() {
+    std::string text;
+    for (std::size_t i = 0; i < effect_names.size(); ++i) {
+        if (i > 0) {
+            text += i + 1 == effect_names.size() ? " or " : ", ";
+        }
+        text += effect_names[i];
+    }
+    return text;
+}
+
+int effect_order(const Moment& moment) {
+    auto found = std::find(effect_names.begin(), effect_names.end(), moment.effect);
+    return static_cast<int>(found - effect_names.begin());
+}
+
+std::string parse_moment(std::optional<Moment>& into, const std::string& name,
+                         std::string_view value) {
+    Moment moment;
+    moment.given = std::string(value);
+    if (std::find(effect_names.begin(), effect_names.end(), value) != effect_names.end()) {
+        moment.effect = std::string(value);
+    } else {
+        std::optional<double> seconds = real_number(value);
+        if (!seconds || *seconds < 0) {
+            return name + ": " + in_quotes(value) +
+                   " is not a time in seconds (as 8.25) nor an effect: " + effect_list();
+        }
+        moment.seconds = *seconds;
+    }
+    into = std::move(moment);
+    return {};
+}
+
 struct ValueOption {
     std::string_view long_name;
     char short_name;
@@ -162,7 +197,7 @@ struct Flag {
     bool Options::*field;
 };
 
-const std::array<ValueOption, 8> value_options{{
+const std::array<ValueOption, 11> value_options{{
     {"--directory", 'C', parse_directory},
     {"--display", 0, parse_display},
     {"--record", 0, parse_record},
@@ -171,6 +206,18 @@ const std::array<ValueOption, 8> value_options{{
     {"--scale", 0, parse_scale},
     {"--adapter", 0, parse_adapter},
     {"--memory", 0, parse_memory},
+    {"--at", 0,
+     [](Options& options, const std::string& name, std::string_view value) {
+         return parse_moment(options.at, name, value);
+     }},
+    {"--from", 0,
+     [](Options& options, const std::string& name, std::string_view value) {
+         return parse_moment(options.from, name, value);
+     }},
+    {"--to", 0,
+     [](Options& options, const std::string& name, std::string_view value) {
+         return parse_moment(options.to, name, value);
+     }},
 }};
 
 const std::array<Flag, 9> flags{{
@@ -206,6 +253,37 @@ std::string check_combination(const Options& options) {
     if (options.loop && kind != RecordKind::gif) {
         return "--loop: only with --record to a .gif file";
     }
+    if (kind == RecordKind::picture && !options.at) {
+        return "--record " + options.record->string() + ": one picture needs --at TIME";
+    }
+    if (options.at && kind != RecordKind::picture) {
+        return "--at: only with --record to a .png file";
+    }
+    const char* span_option = options.from ? "--from" : options.to ? "--to" : nullptr;
+    if (span_option != nullptr && !kind) {
+        return std::string(span_option) + ": only with --record";
+    }
+    if (span_option != nullptr && options.at) {
+        return std::string(span_option) + ": not with --at, which records one frame";
+    }
+    // Two times, or two effects, are in order without running the show; the start-up
+    // checks a time against an effect.
+    if (options.to) {
+        const Moment& to = *options.to;
+        const std::optional<Moment>& from = options.from;
+        std::optional<bool> after; // unknown for a time against an effect
+        if (!from) {
+            // The first effect begins with the first frame, at 0 s.
+            after = to.effect.empty() ? to.seconds > 0 : effect_order(to) > 0;
+        } else if (to.effect.empty() == from->effect.empty()) {
+            after = to.effect.empty() ? to.seconds > from->seconds
+                                      : effect_order(to) > effect_order(*from);
+        }
+        if (after && !*after) {
+            return "--to " + to.given + ": not after " +
+                   (from ? "--from " + from->given : std::string("the start"));
+        }
+    }
     return {};
 }
 
@@ -223,7 +301,22 @@ std::optional<RecordKind> record_kind(const std::filesystem::path& path) {
     if (extension == ".mp4" || extension == ".webm" || extension == ".mkv") {
         return RecordKind::video;
     }
+    if (extension == ".png") {
+        return RecordKind::picture;
+    }
     return std::nullopt;
+}
+
+std::optional<Span> span_of(const Options& options) {
+    if (options.at) {
+        return Span{options.at, std::nullopt, true, true};
+    }
+    if (!options.from && !options.to) {
+        return std::nullopt;
+    }
+    // A frame directory's index keeps the show's times, as -v prints them.
+    bool rebase = !options.record || record_kind(*options.record) != RecordKind::frames;
+    return Span{options.from, options.to, false, rebase};
 }
 
 std::variant<Options, OptionError> parse_options(int argc, const char* const* argv) {
@@ -304,8 +397,17 @@ Options (--opt VALUE and --opt=VALUE both work):
   --record PATH         also record the show: PATH.gif an animated GIF; PATH.mp4, .webm,
                         .mkv a video through ffmpeg; a PATH without an extension or ending
                         in / a directory of frames (one PNG per changed frame and
-                        index.tsv); any other extension is refused. An existing recording
-                        is not replaced without --force
+                        index.tsv); PATH.png one frame, with --at; any other extension is
+                        refused. An existing recording is not replaced without --force
+  --at TIME             with --record PATH.png, the frame shown at TIME, as a frame
+                        directory's PNG
+  --from TIME, --to TIME
+                        record only from the frame shown at TIME, and up to the last frame
+                        before TIME; a GIF's or video's times then start at 0, a frame
+                        directory's index.tsv keeps the show's times and numbers
+                        TIME is seconds since the show started (8.25) or where an effect
+                        begins: black, wipe, title, lines, panels, pause or dissolve;
+                        without a live display the show ends once the frames are recorded
   -y, --force           let --record replace an existing file or frame directory; never a
                         read-only one, a symbolic link, a FIFO or a device
   --raw                 with a frame directory, also write each frame's 16,384 bytes of
@@ -354,8 +456,9 @@ if it holds either, else from )";
 Standard output carries only the show's own messages.
 
 Exit status:
-  0    the show ran to its end (also when it refuses an MDA adapter), or was ended by
-       Esc, Q or closing the window
+  0    the show ran to its end (also when it refuses an MDA adapter) or, without a live
+       display, to the last frame --at or --to asks for, or was ended by Esc, Q or
+       closing the window
   1    the show's own failure status, a recording or display that cannot be made, or
        standard output that cannot be written
   2    a bad command line

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "host/image/render.h"
+#include "host/record/cut.h"
 #include "machine/machine.h"
 
 #include <cstddef>
@@ -32,8 +33,11 @@ struct Options {
     std::size_t heap_bytes = machine::default_heap_bytes;
     bool help = false;
     bool version = false;
-    bool verbose = false;               // -v: a line on standard error for each changed frame
-    bool quiet = false;                 // -q: no progress line while a recording is made
+    bool verbose = false;       // -v: a line on standard error for each changed frame
+    bool quiet = false;         // -q: no progress line while a recording is made
+    std::optional<Moment> at;   // the one frame of a .png recording
+    std::optional<Moment> from; // the span a recording keeps
+    std::optional<Moment> to;
     std::vector<std::string> show_args; // after "--"
 };
 
@@ -48,10 +52,13 @@ std::variant<Options, OptionError> parse_options(int argc, const char* const* ar
 // The text of --help; `bundled` lists where the bundled pictures are looked for.
 std::string help_text(const std::vector<std::filesystem::path>& bundled);
 
-// What a recording to `path` makes: a GIF, a video (.mp4, .webm, .mkv, any case), or a frame
-// directory (a path without an extension, or one ending in '/'); none for any other
-// extension, which the command line refuses.
-enum class RecordKind { frames, gif, video };
+// What a recording to `path` makes: a GIF, a video (.mp4, .webm, .mkv, any case), one
+// picture (.png, with --at), or a frame directory (a path without an extension, or one
+// ending in '/'); none for any other extension, which the command line refuses.
+enum class RecordKind { frames, gif, video, picture };
 std::optional<RecordKind> record_kind(const std::filesystem::path& path);
+
+// The part of the show the options record: none for all of it.
+std::optional<Span> span_of(const Options& options);
 
 } // namespace host

@@ -2,7 +2,9 @@
 // around it, runs the show and hands back its exit status.
 #include "startup.h"
 
+#include "host/image/show_times.h"
 #include "host/live/display.h"
+#include "host/record/cut.h"
 #include "host/record/recorder.h"
 #include "machine/machine.h"
 #include "options.h"
@@ -43,10 +45,12 @@ void say(std::FILE* err, std::string_view text) {
     std::fprintf(err, "mode6: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
-// The recorder as a consumer that ends the show when it fails.
+// The recorder as a consumer that ends the show when it fails, and with `end_when_taken`
+// when it has all it wants.
 class RecorderFeed : public host::Consumer {
   public:
-    explicit RecorderFeed(host::Recorder& recorder) : recorder_(recorder) {}
+    RecorderFeed(host::Recorder& recorder, bool end_when_taken)
+        : recorder_(recorder), end_when_taken_(end_when_taken) {}
     void attach(machine::Machine& machine) { machine_ = &machine; }
     bool recorder_failed() const { return recorder_failed_; }
 
@@ -58,11 +62,15 @@ class RecorderFeed : public host::Consumer {
         if (!recorder_.failure().empty()) {
             recorder_failed_ = true;
             machine_->request_quit(status_failed);
+        } else if (end_when_taken_ && recorder_.all_taken()) {
+            end_when_taken_ = false;
+            machine_->request_quit(0);
         }
     }
 
   private:
     host::Recorder& recorder_;
+    bool end_when_taken_;
     machine::Machine* machine_ = nullptr;
     bool recorder_failed_ = false; // read by the start-up only after the show has ended
 };
@@ -311,6 +319,24 @@ int StartUp::start() {
         directory = host::choose_directory(directory, bundled);
     }
 
+    machine::Config config;
+    config.cpu_hz = options.cpu_hz;
+    config.cpu = options.cpu;
+    config.adapter = options.adapter;
+    config.heap_bytes = options.heap_bytes;
+    config.directory = directory;
+
+    std::optional<host::Span> span = host::span_of(options);
+    if (span && span->from && span->to && span->from->effect.empty() != span->to->effect.empty()) {
+        // A time against an effect: the show is the same on every run of this PC, so a
+        // silent run says when the effect begins.
+        std::vector<host::Effect> effects = host::show_effects(config);
+        if (std::string error = host::span_error(*span, effects); !error.empty()) {
+            say(streams.err, error);
+            return status_usage;
+        }
+    }
+
     std::optional<HeldOutput> held; // given out after the display is closed, on every way out
     std::optional<HeldOutput> held_log;
     Outputs outputs;
@@ -318,6 +344,9 @@ int StartUp::start() {
         outputs.recorder = host::make_recorder(
             host::RecordOptions{*options.record, options.monitor, options.raw, options.no_aspect,
                                 options.loop, options.force, options.scale});
+        if (span) {
+            outputs.recorder = host::make_cut(std::move(outputs.recorder), *span, *options.record);
+        }
         if (std::string error = outputs.recorder->open(); !error.empty()) {
             outputs.recorded = true; // nothing was begun
             // A check cut short by a request to quit: the user's answer, not a fault.
@@ -357,7 +386,8 @@ int StartUp::start() {
     host::Publisher publisher(options.monitor);
     std::optional<RecorderFeed> feed;
     if (recorder != nullptr) {
-        publisher.attach(feed.emplace(*recorder));
+        // A live display plays the show to its end; without one nothing is left to do.
+        publisher.attach(feed.emplace(*recorder, !live));
     }
     host::FrameExchange exchange;
     if (live) {
@@ -366,12 +396,6 @@ int StartUp::start() {
     if (log) {
         publisher.attach(*log);
     }
-    machine::Config config;
-    config.cpu_hz = options.cpu_hz;
-    config.cpu = options.cpu;
-    config.adapter = options.adapter;
-    config.heap_bytes = options.heap_bytes;
-    config.directory = directory;
     // Recording with nothing to watch renders as fast as it can; anything else keeps the
     // PC's pace.
     config.pace_live = live || recorder == nullptr;

@@ -3,12 +3,17 @@
 
 #include "machine/machine.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
 
 namespace host {
+
+// The effects the show's script marks, in the order it plays them.
+inline constexpr std::array<std::string_view, 7> effect_names{"black",  "wipe",  "title",   "lines",
+                                                              "panels", "pause", "dissolve"};
 
 // One effect of a run: the show's own name for it, the virtual time its mark was made, and
 // the first refresh under way in it (the first whose frame names it).

@@ -82,6 +82,8 @@ class FrameDirectory : public Recorder {
     std::string finish() override;
     void abandon() override;
     std::string failure() const override { return failure_; }
+    // Part of the show keeps the whole show's numbers, which -v prints as it plays.
+    void number_from(uint64_t number) override { written_ = number; }
 
   private:
     std::string write_frame(const Published& published);

@@ -17,6 +17,8 @@ std::unique_ptr<Recorder> make_recorder(const RecordOptions& options) {
         return make_gif_recorder(options);
     case RecordKind::video:
         return make_video_recorder(options);
+    case RecordKind::picture:
+        return make_picture_recorder(options);
     case RecordKind::frames:
         break;
     }

@@ -4,6 +4,7 @@
 #include "host/image/publish.h"
 #include "host/image/render.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -39,14 +40,21 @@ class Recorder : public Consumer {
         (void)to;
         (void)during_show;
     }
+    // Before the first take of a recording that begins later in the show: its first frame
+    // is the show's changed frame `number` (counting from 0). A recording that numbers its
+    // frames goes on from there, as a recording of the whole show would have.
+    virtual void number_from(uint64_t number) { (void)number; }
+    // The recording wants no more frames: the show need not go on for it.
+    virtual bool all_taken() const { return false; }
 };
 
 // The kinds of recording.
 std::unique_ptr<Recorder> make_frame_directory_recorder(const RecordOptions& options);
 std::unique_ptr<Recorder> make_gif_recorder(const RecordOptions& options);
-std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options); // ffmpeg
+std::unique_ptr<Recorder> make_video_recorder(const RecordOptions& options);   // ffmpeg
+std::unique_ptr<Recorder> make_picture_recorder(const RecordOptions& options); // one PNG
 
-// By the path's extension: .gif, .mp4/.webm/.mkv, none (or a final '/') a frame directory;
+// By the path's extension: .gif, .mp4/.webm/.mkv, .png, none (or a final '/') a frame directory;
 // throws std::invalid_argument for another extension, which the command line refuses.
 std::unique_ptr<Recorder> make_recorder(const RecordOptions& options);
 
