@@ -61,7 +61,7 @@ constexpr std::chrono::seconds quit_grace{5};
 constexpr std::chrono::seconds gone_limit{5};
 // How often a write waiting on ffmpeg looks for a reason to stop.
 constexpr int poll_ms = 20;
-// Finishing longer than this is worth a word on a terminal.
+// Finishing longer than this is worth a word.
 constexpr auto slow_finish = 500ms;
 
 struct Format {
@@ -467,9 +467,12 @@ class VideoRecorder : public Recorder {
                 stop_ = Stop::at_frame;
                 wake_.notify_all();
             }
-            if (!noted && progress_->on() && ProgressLine::Clock::now() - began >= slow_finish) {
+            // Said wherever standard error goes, a log included: a wait with no word looks
+            // like a hang. The progress line after it is for a terminal only.
+            if (!noted && report_ != nullptr && ProgressLine::Clock::now() - began >= slow_finish) {
                 progress_->clear();
                 std::fprintf(report_, "mode6: finishing %s...\n", options_.path.c_str());
+                std::fflush(report_);
                 noted = true;
             }
             if (progress_->due()) {
