@@ -143,7 +143,7 @@ WRAP
   video_load=$(cut -d' ' -f1 /proc/loadavg)
   properties=
   for target in show.mp4 show.webm show.mkv; do
-    PATH="$work/bin:$PATH" "$mode6" --display none -C "$art" --record "$target" >/dev/null
+    PATH="$work/bin:$PATH" "$mode6" --display none -C "$art" --record "$target" -q >/dev/null
     mapfile -t alone <"$work/args"
     for i in "${!alone[@]}"; do
       case "${alone[$i]}" in
