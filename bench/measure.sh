@@ -30,8 +30,10 @@ build $(basename "$build") ($(grep -m1 CMAKE_BUILD_TYPE "$build/CMakeCache.txt" 
 echo
 
 # ---- mode6_bench: medians of 5 repetitions, in nanoseconds ----
-"$bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_format=csv 2>/dev/null | grep '_median"' | sed 's/_median"/"/' >"$work/bench.csv"
+# The frame directory's runs report a counter the others lack, which the CSV refuses: they
+# have a run of their own below.
+"$bench" --benchmark_filter=-FrameDirectory --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null | grep '_median"' | sed 's/_median"/"/' >"$work/bench.csv"
 ns() { # the median real time of benchmark $1, in ns
   awk -F, -v name="\"$1\"" '$1 == name { t = $3; u = $5; gsub(/"/, "", u);
     f = (u == "ms") ? 1e6 : (u == "us") ? 1e3 : 1; printf "%.1f", t * f }' "$work/bench.csv"
@@ -138,8 +140,10 @@ printf '%s\n' "\$@" >"$work/args"
 tee "$work/stream.mkv" | "$real_ffmpeg" "\$@"
 WRAP
   chmod +x "$work/bin/ffmpeg"
+  video_load=$(cut -d' ' -f1 /proc/loadavg)
+  properties=
   for target in show.mp4 show.webm show.mkv; do
-    PATH="$work/bin:$PATH" "$mode6" --display none -C "$art" --record "$target" >/dev/null
+    PATH="$work/bin:$PATH" "$mode6" --display none -C "$art" --record "$target" -q >/dev/null
     mapfile -t alone <"$work/args"
     for i in "${!alone[@]}"; do
       case "${alone[$i]}" in
@@ -150,10 +154,22 @@ WRAP
     alone[-1]="$work/alone.${target#show.}"
     : >"$work/$target.times"
     : >"$work/alone.times"
+    # Side by side, taking turns, so that a machine whose load changes weighs on both alike.
     for _ in $(seq "$runs"); do
-      timed "$work/$target.times" "$mode6" --display none -C "$art" --record "$target"
+      timed "$work/$target.times" "$mode6" --display none -C "$art" --record "$target" --force
       timed "$work/alone.times" "$real_ffmpeg" -nostdin "${alone[@]}"
     done
+    # What players see: the rate, the frames, the length, the pixels; and for the lossy
+    # ones how far a frame is from the exact picture (PSNR in RGB; inf: the same).
+    filters=$(printf '%s\n' "${alone[@]}" | grep -A1 -x -- -vf | tail -1)
+    probe=$(ffprobe -v error -select_streams v:0 -show_entries \
+      stream=codec_name,pix_fmt,r_frame_rate,avg_frame_rate,nb_frames:format=duration \
+      -of default=noprint_wrappers=1 "$target" | sort | paste -sd' ')
+    psnr=$("$real_ffmpeg" -nostdin -hide_banner -i "$target" -f matroska -i "$work/stream.mkv" \
+      -filter_complex "[0:v]format=rgb24[a];[1:v]${filters%,format=*},fps=60,format=rgb24[b];[a][b]psnr" \
+      -f null - 2>&1 | sed -n 's/.*PSNR.* average:\([^ ]*\) min:\([^ ]*\).*/average \1 dB, worst frame \2 dB/p')
+    properties+="| $target | $probe | $psnr |"$'\n'
+
     read -r wall cpu rss <<<"$(summary "$work/$target.times")"
     read -r alone_wall alone_cpu alone_rss <<<"$(summary "$work/alone.times")"
     awk -v n="$target" -v w="$wall" -v c="$cpu" -v r="$rss" -v s="$show" -v a="$alone_wall" \
@@ -161,6 +177,7 @@ WRAP
       'BEGIN { printf "| %s | %.2f s | %.2f s | %d MB | %.1f%% | %.2f× ffmpeg alone (%.2f s, %.2f s CPU, %d MB) |\n",
         n, w, c, r, 100 * w / s, w / a, a, ac, ar }'
   done
+  video_load+=" to $(cut -d' ' -f1 /proc/loadavg)"
 fi
 if command -v gifsicle >/dev/null; then
   # The GIF's own limit: gifsicle's hardest optimisation of the same frames, and its size.
@@ -177,6 +194,13 @@ if command -v gifsicle >/dev/null; then
 fi
 echo
 echo "CPU and memory include ffmpeg's, which mode6 waits for."
+if [ -n "${video_load:-}" ]; then
+  echo "The videos and ffmpeg alone took turns, $runs of each; load average $video_load on $(nproc) CPUs."
+  echo
+  echo "| video | ffprobe | beside the exact pictures |"
+  echo "|---|---|---|"
+  printf '%s' "$properties"
+fi
 echo
 
 echo "## Playing live beside the show's length"

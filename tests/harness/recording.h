@@ -30,6 +30,17 @@ inline void spit(const fs::path& file, std::string_view bytes) {
         .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// `err` without the one note a recording gives when finishing it takes a while, which a
+// loaded machine may or may not reach.
+inline std::string without_finishing_note(std::string err) {
+    std::size_t at = err.find("mode6: finishing ");
+    if (at != std::string::npos && (at == 0 || err[at - 1] == '\n')) {
+        std::size_t end = err.find('\n', at);
+        err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    }
+    return err;
+}
+
 // Every name in `dir`, sorted.
 inline std::vector<std::string> names_in(const fs::path& dir) {
     std::vector<std::string> names;

@@ -137,7 +137,7 @@ TEST_P(HangingFfmpeg, EndsAndTakesItAlong) {
         // The file it is about: the ffmpeg that did not answer, or the recording given up.
         std::string named = c.at_encode ? "show.mp4" : fake.string();
         EXPECT_NE(ended.err.find(named), std::string::npos) << ended.err;
-        EXPECT_EQ(count_lines(ended.err), 1) << ended.err;
+        EXPECT_EQ(count_lines(without_finishing_note(ended.err)), 1) << ended.err;
     }
     EXPECT_EQ(ended.out, "");
     EXPECT_TRUE(goes_away(pid));

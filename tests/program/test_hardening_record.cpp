@@ -118,8 +118,10 @@ TEST_P(RecordingFails, SaysWhyExitsOneAndLeavesNothing) {
 
     EXPECT_TRUE(exited_with(ended, 1));
     EXPECT_EQ(ended.out, "");
-    EXPECT_EQ(count_lines(ended.err), 1) << ended.err;
-    EXPECT_EQ(ended.err.rfind("mode6: cannot", 0), 0u) << ended.err;
+    // A video given up while it was being finished may first have said so.
+    std::string said = without_finishing_note(ended.err);
+    EXPECT_EQ(count_lines(said), 1) << ended.err;
+    EXPECT_EQ(said.rfind("mode6: cannot", 0), 0u) << ended.err;
     EXPECT_NE(ended.err.find(failure.says), std::string::npos) << ended.err;
     if (fs::is_directory(place)) {
         EXPECT_EQ(names_in(place), before) << "something was left in " << place;

@@ -228,7 +228,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
     EXPECT_LT(answered, (c.record.ends_with(".mp4") ? 10.0 : 2.0) * work_scale)
         << "slow to answer the signal";
     std::vector<Listed> said = frames_said(ended.err);
-    EXPECT_EQ(static_cast<std::size_t>(count_lines(ended.err)), said.size())
+    EXPECT_EQ(static_cast<std::size_t>(count_lines(without_finishing_note(ended.err))), said.size())
         << "more than frames on standard error: " << ended.err;
     if (c.phase.at >= 0) {
         // Where the signal found the show, in the show's own time. A still phase lasts

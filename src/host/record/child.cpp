@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <poll.h>
+#include <sys/pidfd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -169,7 +170,18 @@ std::optional<int> Child::poll() {
 std::optional<int> Child::wait(std::optional<ChildClock::time_point> deadline,
                                const std::function<bool()>& give_up) {
     // Naps that grow to a limit: a quick child is seen at once, a slow one costs little.
+    // Where the kernel gives a descriptor that wakes at the child's end, a nap is cut short
+    // by it: a recording is complete the moment ffmpeg is, not up to a nap later.
     auto nap = 1ms;
+    int exit_seen = pid_ >= 0 ? static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)) : -1;
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    } closer{exit_seen};
     for (;;) {
         if (std::optional<int> status = poll()) {
             return status;
@@ -185,7 +197,13 @@ std::optional<int> Child::wait(std::optional<ChildClock::time_point> deadline,
         if (deadline) {
             sleep = std::min<ChildClock::duration>(sleep, *deadline - now);
         }
-        std::this_thread::sleep_for(sleep);
+        if (exit_seen < 0) {
+            std::this_thread::sleep_for(sleep);
+        } else {
+            pollfd ended{exit_seen, POLLIN, 0};
+            auto ms = std::chrono::ceil<std::chrono::milliseconds>(sleep);
+            ::poll(&ended, 1, static_cast<int>(ms.count()));
+        }
         nap = std::min(nap * 2, longest_nap);
     }
 }

@@ -26,6 +26,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <poll.h>
@@ -60,7 +61,7 @@ constexpr std::chrono::seconds quit_grace{5};
 constexpr std::chrono::seconds gone_limit{5};
 // How often a write waiting on ffmpeg looks for a reason to stop.
 constexpr int poll_ms = 20;
-// Finishing longer than this is worth a word on a terminal.
+// Finishing longer than this is worth a word.
 constexpr auto slow_finish = 500ms;
 
 struct Format {
@@ -75,10 +76,15 @@ std::optional<Format> format_for(const fs::path& path) {
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == ".mp4") {
         // yuv420p and the moov atom first: what browsers play, and start before the end.
+        // Two-colour pictures held for many frames: most of the work is skipped blocks, so
+        // x264's own choice of threads (1.5 a core) spends more time waking its frame threads
+        // for each other than encoding, and under load a few times more; four keep the
+        // speed-up without the contention. The still-image tuning keeps the single-pixel
+        // edges sharper than the animation one, in a file of the same size.
         return Format{"libx264",
                       "yuv420p",
-                      {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-tune", "animation",
-                       "-movflags", "+faststart", "-f", "mp4"}};
+                      {"-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-tune",
+                       "stillimage", "-threads", "4", "-movflags", "+faststart", "-f", "mp4"}};
     }
     if (extension == ".webm") {
         return Format{"libvpx-vp9",
@@ -301,9 +307,11 @@ bool quit_requested() {
     return quit_signal_status() >= 0;
 }
 
-// Whether `program` runs and has `encoder`: an error text, or empty. A request to quit ends
-// the check at once, with an error text the start-up does not show.
-std::string check_ffmpeg(const std::string& program, std::string_view encoder) {
+// Whether `program` runs and has `encoder`: an error text, or empty. `meanwhile` runs once
+// the check has started, so that what does not depend on its answer need not wait for it.
+// A request to quit ends the check at once, with an error text the start-up does not show.
+std::string check_ffmpeg(const std::string& program, std::string_view encoder,
+                         const std::function<void()>& meanwhile) {
     int out = message_file();
     int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     if (out < 0 || null < 0) {
@@ -314,6 +322,7 @@ std::string check_ffmpeg(const std::string& program, std::string_view encoder) {
     std::string error;
     std::optional<Child> child =
         Child::start({program, "-hide_banner", "-encoders"}, null, out, null, error);
+    meanwhile();
     if (!child) {
         error = "ffmpeg is needed to record video and could not be run (" + program + ": " + error +
                 "); install it or record a .gif";
@@ -380,46 +389,20 @@ class VideoRecorder : public Recorder {
             return "ffmpeg is needed to record video and is not on PATH; install it or record "
                    "a .gif";
         }
-        if (std::string error = check_ffmpeg(program, format->encoder); !error.empty()) {
+        // The encode starts while the check runs: both are ffmpeg loading its libraries,
+        // a good part of a short recording's time. An encode the check turns down is ended
+        // before it has taken anything.
+        std::string started;
+        if (std::string error = check_ffmpeg(program, format->encoder,
+                                             [&] { started = start_encoder(program, *format); });
+            !error.empty()) {
+            abandon();
             return error;
         }
-        // The size comes from the frames: 4:3 from their width, or their own shape with
-        // --no-aspect. The colours are looked up first: scaled as indices, swscale would take
-        // them through YUV and shift some. All of it once per picture, the repeats after.
-        std::string n = std::to_string(scale_);
-        std::string size =
-            options_.square ? "iw*" + n + ":ih*" + n : "iw*" + n + ":iw*" + n + "*3/4";
-        std::string filters = "format=rgb24,scale=" + size +
-                              ":flags=neighbor,format=" + std::string(format->pixels) +
-                              ",fps=" + std::to_string(frames_per_second);
-        std::vector<std::string> arguments{program,    "-hide_banner", "-loglevel", "error",
-                                           "-nostats", "-progress",    "pipe:1",    "-stats_period",
-                                           "0.2",      "-f",           "matroska",  "-i",
-                                           "pipe:0",   "-vf",          filters};
-        arguments.insert(arguments.end(), format->arguments.begin(), format->arguments.end());
-        // Said again for the encoder, which would otherwise pick one near the input's.
-        arguments.insert(arguments.end(),
-                         {"-pix_fmt", std::string(format->pixels), "-y", partial_.string()});
-
-        int pipe_ends[2];
-        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
-            return "cannot start ffmpeg: " + std::string(std::strerror(errno));
+        if (!started.empty()) {
+            abandon();
+            return started;
         }
-        messages_ = message_file();
-        progress_file_ = message_file();
-        std::string error = std::strerror(errno);
-        if (messages_ >= 0 && progress_file_ >= 0) {
-            child_ = Child::start(arguments, pipe_ends[0], progress_file_, messages_, error);
-        }
-        ::close(pipe_ends[0]);
-        if (!child_) {
-            ::close(pipe_ends[1]);
-            return "cannot start ffmpeg (" + program + "): " + error;
-        }
-        to_ffmpeg_ = pipe_ends[1];
-        enlarge_pipe(to_ffmpeg_);
-        // A write waits on ffmpeg with an eye on the reasons to stop.
-        ::fcntl(to_ffmpeg_, F_SETFL, ::fcntl(to_ffmpeg_, F_GETFL) | O_NONBLOCK);
         writer_ = std::thread([this] { feed(); });
         return {};
     }
@@ -484,9 +467,12 @@ class VideoRecorder : public Recorder {
                 stop_ = Stop::at_frame;
                 wake_.notify_all();
             }
-            if (!noted && progress_->on() && ProgressLine::Clock::now() - began >= slow_finish) {
+            // Said wherever standard error goes, a log included: a wait with no word looks
+            // like a hang. The progress line after it is for a terminal only.
+            if (!noted && report_ != nullptr && ProgressLine::Clock::now() - began >= slow_finish) {
                 progress_->clear();
                 std::fprintf(report_, "mode6: finishing %s...\n", options_.path.c_str());
+                std::fflush(report_);
                 noted = true;
             }
             if (progress_->due()) {
@@ -562,6 +548,48 @@ class VideoRecorder : public Recorder {
     }
 
   private:
+    // Starts the encode, fed through a pipe: an error text, or empty.
+    std::string start_encoder(const std::string& program, const Format& format) {
+        // The size comes from the frames: 4:3 from their width, or their own shape with
+        // --no-aspect. The colours are looked up first: scaled as indices, swscale would take
+        // them through YUV and shift some. All of it once per picture, the repeats after.
+        std::string n = std::to_string(scale_);
+        std::string size =
+            options_.square ? "iw*" + n + ":ih*" + n : "iw*" + n + ":iw*" + n + "*3/4";
+        std::string filters = "format=rgb24,scale=" + size +
+                              ":flags=neighbor,format=" + std::string(format.pixels) +
+                              ",fps=" + std::to_string(frames_per_second);
+        std::vector<std::string> arguments{program,    "-hide_banner", "-loglevel", "error",
+                                           "-nostats", "-progress",    "pipe:1",    "-stats_period",
+                                           "0.2",      "-f",           "matroska",  "-i",
+                                           "pipe:0",   "-vf",          filters};
+        arguments.insert(arguments.end(), format.arguments.begin(), format.arguments.end());
+        // Said again for the encoder, which would otherwise pick one near the input's.
+        arguments.insert(arguments.end(),
+                         {"-pix_fmt", std::string(format.pixels), "-y", partial_.string()});
+
+        int pipe_ends[2];
+        if (::pipe2(pipe_ends, O_CLOEXEC) != 0) {
+            return "cannot start ffmpeg: " + std::string(std::strerror(errno));
+        }
+        messages_ = message_file();
+        progress_file_ = message_file();
+        std::string error = std::strerror(errno);
+        if (messages_ >= 0 && progress_file_ >= 0) {
+            child_ = Child::start(arguments, pipe_ends[0], progress_file_, messages_, error);
+        }
+        ::close(pipe_ends[0]);
+        if (!child_) {
+            ::close(pipe_ends[1]);
+            return "cannot start ffmpeg (" + program + "): " + error;
+        }
+        to_ffmpeg_ = pipe_ends[1];
+        enlarge_pipe(to_ffmpeg_);
+        // A write waits on ffmpeg with an eye on the reasons to stop.
+        ::fcntl(to_ffmpeg_, F_SETFL, ::fcntl(to_ffmpeg_, F_GETFL) | O_NONBLOCK);
+        return {};
+    }
+
     // What the file holds so far, as ffmpeg reports it.
     Progress made_so_far(std::optional<double> total) const {
         Progress progress;
