@@ -432,8 +432,8 @@ Options (--opt VALUE and --opt=VALUE both work):
                         changed: "mode6: frame N at SECONDS s, mode M", the frames and
                         times a frame directory's index.tsv lists; while the terminal
                         display has the terminal they are kept until it is given back
-  -q, --quiet           no progress line on the terminal while a video is recorded or
-                        finished
+  -q, --quiet           no progress line on the terminal while a recording outlasts
+                        the show, and no note while a video is finished
   -h, --help            this text
   --version             the version
 
