@@ -3,6 +3,7 @@
 // and its PNG's buffers are the ones of the frame before, so a frame allocates nothing.
 #include "host/image/png_write.h"
 #include "partial_file.h"
+#include "progress.h"
 #include "recorder.h"
 
 #include <algorithm>
@@ -84,6 +85,11 @@ class FrameDirectory : public Recorder {
     std::string failure() const override { return failure_; }
     // Part of the show keeps the whole show's numbers, which -v prints as it plays.
     void number_from(uint64_t number) override { written_ = number; }
+    void report_to(std::FILE* to, bool during_show) override {
+        if (during_show) {
+            progress_.emplace(to);
+        }
+    }
 
   private:
     std::string write_frame(const Published& published);
@@ -104,6 +110,9 @@ class FrameDirectory : public Recorder {
     std::string path_; // temporary_ and a slash, then the frame's name
     std::size_t directory_length_ = 0;
     uint64_t written_ = 0;
+    std::optional<ProgressLine> progress_; // without a live display, on a terminal
+    int64_t frames_ = 0;
+    uint64_t bytes_ = 0;
     std::string failure_;
     bool finished_ = false;
 };
@@ -173,6 +182,7 @@ std::string FrameDirectory::write_frame(const Published& published) {
         !error.empty()) {
         return error;
     }
+    bytes_ += png_.bytes().size();
     if (options_.raw) {
         const char* path = frame_path("bin");
         int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -213,9 +223,15 @@ void FrameDirectory::take(const Published& published) {
         return;
     }
     ++written_;
+    ++frames_;
+    if (progress_ && progress_->due()) {
+        progress_->draw(progress_text(final_.string(),
+                                      {published.frame.seconds, std::nullopt, frames_, bytes_}));
+    }
 }
 
 std::string FrameDirectory::finish() {
+    progress_.reset();
     if (index_ == nullptr) {
         return final_.string() + ": the recording was not opened";
     }
@@ -274,6 +290,7 @@ std::string FrameDirectory::finish() {
 }
 
 void FrameDirectory::abandon() {
+    progress_.reset();
     if (index_ != nullptr) {
         std::fclose(index_);
         index_ = nullptr;

@@ -2,6 +2,7 @@
 // over, and the errors of that file named with its path.
 #include "gif_writer.h"
 #include "partial_file.h"
+#include "progress.h"
 #include "recorder.h"
 
 #include <cerrno>
@@ -52,18 +53,30 @@ class GifRecorder : public Recorder, private GifSink {
         return {};
     }
 
+    void report_to(std::FILE* to, bool during_show) override {
+        if (during_show) {
+            progress_.emplace(to);
+        }
+    }
+
     void take(const Published& published) override {
         if (!file_) {
             return;
         }
         writer_->take(*published.image, published.frame.mode, published.frame.seconds,
                       published.changed);
+        frames_ += published.changed ? 1 : 0;
+        if (progress_ && progress_->due()) {
+            progress_->draw(progress_text(
+                options_.path.string(), {published.frame.seconds, std::nullopt, frames_, bytes_}));
+        }
     }
 
     std::string finish() override {
         if (!file_) {
             return "the GIF recording was never opened";
         }
+        progress_.reset();
         writer_->finish();
         std::string failed = failure();
         bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
@@ -77,6 +90,7 @@ class GifRecorder : public Recorder, private GifSink {
     }
 
     void abandon() override {
+        progress_.reset();
         if (file_) {
             std::fclose(file_);
             file_ = nullptr;
@@ -97,6 +111,7 @@ class GifRecorder : public Recorder, private GifSink {
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
             return std::strerror(errno);
         }
+        bytes_ += bytes.size();
         return {};
     }
 
@@ -104,6 +119,9 @@ class GifRecorder : public Recorder, private GifSink {
     fs::path partial_;
     std::FILE* file_ = nullptr;
     std::optional<GifWriter> writer_;
+    std::optional<ProgressLine> progress_; // without a live display, on a terminal
+    int64_t frames_ = 0;
+    uint64_t bytes_ = 0;
 };
 
 } // namespace
