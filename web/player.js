@@ -10,6 +10,7 @@ import {
   effectIndexAt,
   effectStep,
   refreshMoment,
+  spanEndMoment,
   formatLink,
   parseLink,
   pictureSize,
@@ -483,7 +484,7 @@ function spanText() {
   }
   const { from, to, last } = gifSpan();
   const moment = (refresh) => `${refreshMoment(refresh, period()).toFixed(3)} s`;
-  const end = player.markOut === null ? "the end" : moment(to);
+  const end = player.markOut === null ? "the end" : `${spanEndMoment(to, period()).toFixed(3)} s`;
   return `GIF: ${moment(from)} to ${end}, ${Math.min(to, last + 1) - from} refreshes`;
 }
 
@@ -558,8 +559,10 @@ function saveGif() {
     };
   });
   const whole = player.markIn === null && player.markOut === null;
-  const moment = (refresh) => refreshMoment(refresh, period()).toFixed(3);
-  const name = whole ? "mode6.gif" : `mode6-${moment(from)}s-${moment(Math.min(to, last + 1))}s.gif`;
+  // Named by the times that ask `mode6 --from A --to B` for these bytes.
+  const begins = refreshMoment(from, period()).toFixed(3);
+  const ends = spanEndMoment(Math.min(to, last + 1), period()).toFixed(3);
+  const name = whole ? "mode6.gif" : `mode6-${begins}s-${ends}s.gif`;
   const worker = new Worker("worker.js");
   const done = (notice) => {
     worker.terminate();

@@ -77,6 +77,13 @@ export function refreshMoment(refresh, period) {
   return Math.ceil(refresh * period * 1000) / 1000;
 }
 
+// The moment a span that ends before refresh `refresh` names as its end, in milliseconds,
+// rounded down: `--to` ends a span before the first refresh at or after its time, so the
+// moment must not pass the refresh's start (record/cut.h holds the rule for both sides).
+export function spanEndMoment(refresh, period) {
+  return Math.floor(refresh * period * 1000) / 1000;
+}
+
 export const defaultMonitor = "colour";
 export const defaultSpeed = "xt";
 
@@ -146,12 +153,13 @@ export function nearestRgba(frame, frameWidth, frameHeight, paletteOffset, outWi
   return rgba;
 }
 
-// The refreshes a GIF of refreshes `from` to `to` (not included) is made of, from `frames`
-// (those in which the display changed, in order, the first at refresh 0) of a show whose last
-// refresh is `last`: the frame on screen at `from` as a change at 0 s, each change after it
-// at its time from `from`, and the span's last refresh, unchanged, if no change falls on it,
-// since the GIF ends a refresh after the last it is given. Each as { index, seconds, changed }
-// with `index` into `frames`. This is the whole show's recording when the span is the show.
+// The refreshes a GIF of refreshes `from` to `to` (not included) is made of, by the rule of
+// `--from` and `--to` (record/cut.h), from `frames` (those in which the display changed, in
+// order, the first at refresh 0) of a show whose last refresh is `last`: the frame on screen
+// at `from` as a change at 0 s, each change after it at its time from `from`, and the span's
+// last refresh, unchanged, if no change falls on it, since the GIF ends a refresh after the
+// last it is given. Each as { index, seconds, changed } with `index` into `frames`. This is
+// the whole show's recording when the span is the show.
 export function gifRefreshes(frames, last, from, to) {
   const start = refreshSeconds(from);
   const first = Math.max(0, frameIndexAt(frames, from));

@@ -578,106 +578,14 @@ test("Save GIF of the whole show: the native program's GIF byte for byte, on the
   await page.selectOption("#monitor", "colour");
 });
 
-const refreshTime = (refresh) => (refresh * 79648) / 4772727; // the machine's clock
-
-// 640x200 lit (1) or dark (0), row by row, as a digest.
-function bitsDigest(memory) {
-  const bits = new Uint8Array(640 * 200);
-  for (let y = 0; y < 200; ++y) {
-    for (let x = 0; x < 640; ++x) {
-      bits[y * 640 + x] = bitAt(memory, x, y);
-    }
-  }
-  return digest(bits);
+// The moments a span's GIF is named by: "mode6-3.960s-5.117s.gif" gives ["3.960", "5.117"].
+function spanMoments(name) {
+  const match = /^mode6-(\d+\.\d{3})s-(\d+\.\d{3})s\.gif$/.exec(name);
+  assert.ok(match, `${name} names no span`);
+  return [match[1], match[2]];
 }
 
-// The pictures and delays a GIF of refreshes `from` up to `to` shows, from the native frame
-// directory's frames: each frame on the GIF's timeline of 50 slots a second at the slot
-// nearest its time from `from`, the last of a slot winning, a slot that leaves the picture
-// as it was adding to the delay before it; the GIF ends a refresh after the span's last.
-function expectedSpan(frames, from, to) {
-  const start = refreshTime(from);
-  const slotAt = (seconds) => Math.round(seconds * 50);
-  let first = -1;
-  while (first + 1 < frames.length && frames[first + 1].refresh <= from) {
-    ++first;
-  }
-  const given = [{ slot: 0, frame: frames[first] }];
-  for (const frame of frames.filter((frame) => frame.refresh > from && frame.refresh < to)) {
-    given.push({ slot: slotAt(refreshTime(frame.refresh) - start), frame });
-  }
-  const kept = [];
-  for (const { slot, frame } of given) {
-    const picture = `${frame.mode}/${bitsDigest(frame.memory)}`;
-    const open = kept.length > 0 && kept[kept.length - 1].slot === slot;
-    if (open) {
-      kept.pop();
-    }
-    if (kept.length === 0 || kept[kept.length - 1].picture !== picture) {
-      kept.push({ slot, picture, digest: bitsDigest(frame.memory) });
-    }
-  }
-  const end = Math.max(slotAt(refreshTime(to - 1) - start + refreshTime(1)), kept[kept.length - 1].slot + 1);
-  return kept.map((image, i) => ({
-    digest: image.digest,
-    delay: 2 * ((i + 1 < kept.length ? kept[i + 1].slot : end) - image.slot),
-  }));
-}
-
-// A GIF decoded by the browser: each frame as shown, its lit pixels as a digest of the
-// 640x200 picture (each of its rows repeated to 480 rows), the colours it shows and its
-// delay in hundredths.
-function decodeGif(bytes) {
-  return page.evaluate(async (bytes) => {
-    const decoder = new ImageDecoder({ data: new Uint8Array(bytes), type: "image/gif" });
-    await decoder.tracks.ready;
-    await decoder.completed;
-    const frames = [];
-    for (let index = 0; index < decoder.tracks.selectedTrack.frameCount; ++index) {
-      const { image } = await decoder.decode({ frameIndex: index });
-      const canvas = new OffscreenCanvas(image.displayWidth, image.displayHeight);
-      const context = canvas.getContext("2d");
-      context.drawImage(image, 0, 0);
-      const { data, width, height } = context.getImageData(0, 0, canvas.width, canvas.height);
-      const bits = new Uint8Array(640 * 200);
-      const colours = new Set();
-      let rowsAgree = true;
-      for (let y = 0; y < height; ++y) {
-        const row = Math.floor(((2 * y + 1) * 200) / (2 * height));
-        for (let x = 0; x < width; ++x) {
-          const at = (y * width + x) * 4;
-          const lit = data[at] | data[at + 1] | data[at + 2] ? 1 : 0;
-          if (lit) {
-            colours.add(`${data[at]},${data[at + 1]},${data[at + 2]}`);
-          }
-          const seen = bits[row * 640 + x];
-          if (y > 0 && Math.floor(((2 * y - 1) * 200) / (2 * height)) === row && seen !== lit) {
-            rowsAgree = false;
-          }
-          bits[row * 640 + x] = lit;
-        }
-      }
-      let hash = 0x811c9dc5;
-      for (const byte of bits) {
-        hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
-      }
-      frames.push({
-        width,
-        height,
-        rowsAgree,
-        colours: [...colours],
-        digest: hash.toString(16).padStart(8, "0"),
-        delay: Math.round(image.duration / 10000),
-      });
-      image.close();
-    }
-    decoder.close();
-    return frames;
-  }, Array.from(bytes));
-}
-
-test("Save GIF of the span between two marks: the native frames of that span at their delays", async () => {
-  const frames = bundledNative();
+test("Save GIF of the span between two marks: the native program's GIF of that span, byte for byte", async () => {
   await openAt("#t=0");
   // Mark out at the very start would leave nothing: refused, with a word.
   await page.keyboard.press("o");
@@ -699,27 +607,33 @@ test("Save GIF of the span between two marks: the native frames of that span at 
     (label) => new RegExp(label).test(document.getElementById("span-label").textContent),
     `^GIF: \\d+\\.\\d{3} s to \\d+\\.\\d{3} s, ${refreshes} refreshes$`,
   );
+  let gif = await saveGif(() => page.click("#save-gif"));
+  let expected = nativeGif(["--from", "title", "--to", "lines"]);
+  assert.ok(gif.bytes.equals(expected), `${gif.bytes.length} bytes, the native GIF ${expected.length}`);
+  // The name's moments, which the label shows too, ask the native program for the same span.
+  let [from, to] = spanMoments(gif.name);
+  assert.equal(await page.textContent("#span-label"), `GIF: ${from} s to ${to} s, ${refreshes} refreshes`);
+  expected = nativeGif(["--from", from, "--to", to]);
+  assert.ok(gif.bytes.equals(expected), `${gif.name}: the native GIF --from ${from} --to ${to} differs`);
 
-  const gif = await saveGif(() => page.click("#save-gif"));
-  assert.match(gif.name, /^mode6-\d+\.\d{3}s-\d+\.\d{3}s\.gif$/);
-  const decoded = await decodeGif(gif.bytes);
-  const expected = expectedSpan(frames, title.firstFrame, lines.firstFrame);
-  assert.ok(expected.length > 10, "a span of few changes shows little");
-  // The span's one foreground colour, as the colour monitor shows it.
-  const colourSelects = (await page.evaluate(() => window.mode6.frames()))
-    .filter((frame) => frame.number >= title.firstFrame && frame.number < lines.firstFrame)
-    .map((frame) => frame.colourSelect & 0x0f);
-  assert.equal(new Set(colourSelects).size, 1);
-  const foreground = rgbi[colourSelects[0]].join(",");
-  decoded.forEach((image, i) => {
-    assert.deepEqual([image.width, image.height, image.rowsAgree], [640, 480, true], `image ${i}`);
-    assert.ok(image.colours.every((colour) => colour === foreground), `image ${i}: ${image.colours}`);
-  });
-  assert.deepEqual(
-    decoded.map(({ digest, delay }) => ({ digest, delay })),
-    expected,
-    "the span's pictures and delays",
-  );
+  // Mark in on a refresh that changes nothing (the title's first change still on screen),
+  // mark out among refreshes that each change.
+  await page.click(`#effects .effect:text-is("title")`);
+  for (let i = 0; i < 7; ++i) {
+    await page.keyboard.press("ArrowRight");
+  }
+  await page.keyboard.press("i");
+  await page.keyboard.press("Shift+ArrowRight");
+  for (let i = 0; i < 5; ++i) {
+    await page.keyboard.press("ArrowLeft");
+  }
+  await page.keyboard.press("o");
+  state = await page.evaluate(() => window.mode6.state());
+  assert.deepEqual([state.markIn, state.markOut], [title.firstFrame + 7, lines.firstFrame - 5]);
+  gif = await saveGif(() => page.click("#save-gif"));
+  [from, to] = spanMoments(gif.name);
+  expected = nativeGif(["--from", from, "--to", to]);
+  assert.ok(gif.bytes.equals(expected), `${gif.name}: the native GIF --from ${from} --to ${to} differs`);
 
   // The marks cleared: the whole show again.
   await page.keyboard.press("x");

@@ -9,6 +9,7 @@ import {
   effectIndexAt,
   effectStep,
   refreshMoment,
+  spanEndMoment,
   formatLink,
   parseLink,
   pictureSize,
@@ -32,6 +33,28 @@ test("every refresh's link names that refresh again, by the period of the frames
       assert.equal(refreshAt(nativeSeconds(refresh), period), refresh, `refresh ${refresh} at its own time`);
       const before = nativeSeconds(refresh + 1) - 1e-4;
       assert.equal(refreshAt(before, period), refresh, `just before refresh ${refresh + 1}`);
+    }
+  }
+});
+
+test("a span's moments, as --from and --to read them, are the span's first refresh and the one it ends before", () => {
+  // As the native program reads a moment: --from the last refresh at or before it, --to the
+  // first at or after it.
+  const shownAt = (seconds) => {
+    let number = 0;
+    while (nativeSeconds(number + 1) <= seconds) {
+      ++number;
+    }
+    return number;
+  };
+  const firstFrom = (seconds) => shownAt(seconds) + (nativeSeconds(shownAt(seconds)) < seconds ? 1 : 0);
+  const frames = [0, 1, 202, 690].map((number) => ({ number, seconds: nativeSeconds(number) }));
+  for (const period of [refreshPeriod(frames), refreshPeriod([])]) {
+    for (let refresh = 0; refresh <= 1000; ++refresh) {
+      const from = Number(refreshMoment(refresh, period).toFixed(3));
+      const to = Number(spanEndMoment(refresh, period).toFixed(3));
+      assert.equal(shownAt(from), refresh, `--from ${from} with period ${period}`);
+      assert.equal(firstFrom(to), refresh, `--to ${to} with period ${period}`);
     }
   }
 });

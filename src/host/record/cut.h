@@ -24,7 +24,10 @@ struct Moment {
 
 // The frames a recording keeps. Without `from` it begins with the first frame, without `to`
 // it ends with the show. The first frame is the one shown at `from`: the last refresh at or
-// before it; the span ends before the first refresh at or after `to`.
+// before it, at 0 s when the span rebases; the span ends before the first refresh at or after
+// `to`. Every refresh between is passed on, changed or not, so a GIF ends a refresh after the
+// span's last. The web page's GIF of a span (gifRefreshes in web/timeline.js) follows this
+// rule, and names the span by a `from` and a `to` that give the same frames here.
 struct Span {
     std::optional<Moment> from;
     std::optional<Moment> to;
