@@ -10,4 +10,4 @@ build/mode6 --display none --record "$work/frames"
 pause=$(awk -F'\t' 'NR > 2 && $3 == 6 { if ($2 - t > best) { best = $2 - t; f = p } }
                     NR > 1 { t = $2; p = $1 } END { printf "%06d", f }' "$work/frames/index.tsv")
 convert "$work/frames/$pause.png" -filter point -resize '640x480!' docs/pause.png
-build/mode6 --display none --record docs/show.gif
+build/mode6 --display none --record docs/show.gif --force
