@@ -112,10 +112,12 @@ Frame Machine::snapshot() const {
 }
 
 bool Machine::update_display(Frame& frame) const {
+    // A graphics mode shows no cursor: moving it there changes nothing on the screen.
+    bool cursor_moved =
+        !video_->graphics_mode() && (frame.cursor_column != video_->cursor().column ||
+                                     frame.cursor_row != video_->cursor().row);
     bool changed = frame.mode != video_->mode() || frame.mode_control != video_->mode_control() ||
-                   frame.colour_select != video_->colour_select() ||
-                   frame.cursor_column != video_->cursor().column ||
-                   frame.cursor_row != video_->cursor().row;
+                   frame.colour_select != video_->colour_select() || cursor_moved;
     frame.mode = video_->mode();
     frame.mode_control = video_->mode_control();
     frame.colour_select = video_->colour_select();

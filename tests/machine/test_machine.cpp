@@ -214,12 +214,15 @@ TEST(Machine, SaysWhetherTheDisplayChangedSinceTheRefreshBefore) {
              soft_interrupt(int_video, regs);
          },
          false},
+        {"a space over a space: the text cursor moves on", [] { console_write(" "); }, true},
         {"a mode set that keeps memory",
          [] {
              Registers regs{.ax = 0x0086};
              soft_interrupt(int_video, regs);
          },
          true},
+        {"a space drawn over the kept bytes", [] { console_write(" "); }, true},
+        {"a carriage return: graphics show no cursor", [] { console_write("\r"); }, false},
     };
     // The refresh after each step; a service charges for its work before it acts, so a
     // refresh that falls inside a step shows the display from before it.
