@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 
 namespace {
@@ -17,7 +19,8 @@ const std::string art = (fs::path(MODE6_SOURCE_DIR) / "art").string();
 class RecordProgress : public testing::TestWithParam<const char*> {};
 
 // At a hundredth of the XT's speed the show has a hundred times the refreshes to record, so
-// the recording lasts well past the line's half-second delay.
+// the recording lasts well past the line's half-second delay. Once the line is there the
+// show is stopped: the recording then finishes, and the line must go with it.
 TEST_P(RecordProgress, IsDrawnOnATerminalAndTakenAwayAtTheEnd) {
     const std::string name = GetParam();
     const std::string shown = name.ends_with('/') ? name.substr(0, name.size() - 1) : name;
@@ -32,10 +35,12 @@ TEST_P(RecordProgress, IsDrawnOnATerminalAndTakenAwayAtTheEnd) {
         return process.output_so_far().find("\rmode6: " + shown + ": ") != std::string::npos;
     })) << "no progress line: "
         << process.output_so_far();
+    process.signal(SIGINT);
     Ended ended = process.finish();
-    EXPECT_TRUE(exited_with(ended, 0));
+    EXPECT_TRUE(exited_with(ended, 130));
     EXPECT_TRUE(ended.out.ends_with("\r\033[K")) << ended.out.substr(ended.out.size() - 200);
     EXPECT_NE(ended.out.find(" frames, "), std::string::npos);
+    EXPECT_TRUE(fs::exists(scratch / name)) << "the stopped recording is kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RecordProgress, testing::Values("show.gif", "frames/"),
