@@ -62,19 +62,6 @@ void operator delete(void* memory, std::size_t, std::align_val_t) noexcept {
 
 namespace {
 
-machine::Frame picture_frame() {
-    machine::Frame frame;
-    frame.mode = machine::mode_graphics_640x200;
-    frame.colour_select = 0x0F;
-    cprtool::Picture picture = bench_pictures::bundled_picture("k1.cpr");
-    constexpr std::size_t row_bytes = machine::cga_bytes_per_row;
-    for (std::size_t row = 0; row < machine::cga_rows; ++row) {
-        std::memcpy(frame.memory.data() + machine::cga_row_start(row),
-                    picture.data() + row * row_bytes, row_bytes);
-    }
-    return frame;
-}
-
 void BM_FrameDirectoryFrame(benchmark::State& state) {
     namespace fs = std::filesystem;
     fs::path root =
@@ -89,7 +76,7 @@ void BM_FrameDirectoryFrame(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    machine::Frame frame = picture_frame();
+    machine::Frame frame = bench_pictures::picture_frame();
     host::Published published{frame, true,
                               std::make_shared<const host::IndexedImage>(
                                   host::frame_image(frame, host::Monitor::colour))};

@@ -14,22 +14,8 @@
 
 namespace {
 
-// The first bundled picture in display memory, in mode 6 with a white foreground.
-machine::Frame picture_frame() {
-    machine::Frame frame;
-    frame.mode = machine::mode_graphics_640x200;
-    frame.colour_select = 0x0F;
-    cprtool::Picture picture = bench_pictures::bundled_picture("k1.cpr");
-    constexpr std::size_t row_bytes = machine::cga_bytes_per_row;
-    for (std::size_t row = 0; row < machine::cga_rows; ++row) {
-        std::memcpy(frame.memory.data() + machine::cga_row_start(row),
-                    picture.data() + row * row_bytes, row_bytes);
-    }
-    return frame;
-}
-
 void BM_FrameImage(benchmark::State& state) {
-    machine::Frame frame = picture_frame();
+    machine::Frame frame = bench_pictures::picture_frame();
     for (auto _ : state) {
         host::IndexedImage image = host::frame_image(frame, host::Monitor::colour);
         benchmark::DoNotOptimize(image.pixels.data());
@@ -38,7 +24,7 @@ void BM_FrameImage(benchmark::State& state) {
 }
 
 void BM_FrameToGifPixels(benchmark::State& state) {
-    machine::Frame frame = picture_frame();
+    machine::Frame frame = bench_pictures::picture_frame();
     host::ScaleMap map =
         host::make_scale_map({host::frame_width, host::frame_height}, host::gif_size);
     for (auto _ : state) {
@@ -51,7 +37,7 @@ void BM_FrameToGifPixels(benchmark::State& state) {
 }
 
 void rgb(benchmark::State& state, host::Size size) {
-    machine::Frame frame = picture_frame();
+    machine::Frame frame = bench_pictures::picture_frame();
     host::ScaleMap map = host::make_scale_map({host::frame_width, host::frame_height}, size);
     std::vector<uint8_t> out(static_cast<std::size_t>(size.width) * size.height * 3);
     for (auto _ : state) {

@@ -426,6 +426,14 @@ inline Ended run(const Launch& launch) {
 }
 
 // A failure message for an ending that is not the given status.
+// On a pseudo-terminal that chafa draws with symbols, whatever the terminal running the tests
+// can do: the same pane on every machine.
+inline void on_symbol_terminal(Launch& launch) {
+    launch.terminal = true;
+    launch.set = {
+        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+}
+
 inline testing::AssertionResult exited_with(const Ended& ended, int status) {
     if (ended.timed_out) {
         return testing::AssertionFailure() << "still running after its time: killed";

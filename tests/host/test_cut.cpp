@@ -1,5 +1,6 @@
 // Recording part of the show, in process: one frame as a PNG, and a span as a GIF, a video
 // or a frame directory, each held against a frame directory of the whole show.
+#include "captured_streams.h"
 #include "harness/recording.h"
 #include "host/app/startup.h"
 #include "host/gif_check.h"
@@ -31,18 +32,11 @@ struct Ran {
 
 // mode6 without a display on the bundled pictures, its standard error kept.
 Ran mode6(std::vector<std::string> args) {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
+    Captured captured;
     args.insert(args.begin(), {MODE6_BINARY, "--display", "none", "-C", MODE6_SOURCE_DIR "/art"});
     Ran ran;
-    ran.status = host::StartUp(std::move(args), {::fileno(out), false, err}).run();
-    std::fflush(err);
-    std::rewind(err);
-    for (int c; (c = std::fgetc(err)) != EOF;) {
-        ran.err.push_back(static_cast<char>(c));
-    }
-    std::fclose(out);
-    std::fclose(err);
+    ran.status = host::StartUp(std::move(args), captured.streams()).run();
+    ran.err = Captured::text(captured.err);
     return ran;
 }
 

@@ -1,5 +1,6 @@
 // Where a recording may go: the paths refused before the show, what --force lets a recording
 // replace and what it never touches, and a name taken while the show was being recorded.
+#include "captured_streams.h"
 #include "frames.h"
 #include "harness/recording.h"
 #include "host/app/startup.h"
@@ -21,26 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using harness::slurp;
 using harness::spit;
-
-// Standard output and standard error as files read back after the run.
-struct Captured {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Captured() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    host::Streams streams() const { return {::fileno(out), false, err}; }
-    static std::string text(std::FILE* file) {
-        std::fflush(file);
-        std::rewind(file);
-        std::string text;
-        for (int c; (c = std::fgetc(file)) != EOF;) {
-            text.push_back(static_cast<char>(c));
-        }
-        return text;
-    }
-};
 
 // Each name in `dir` with what it is and holds, to see that a refused run changed nothing.
 std::map<std::string, std::string> state_of(const fs::path& dir) {

@@ -1,5 +1,6 @@
 // The whole program in process: the start-up given a command line and streams, its status,
 // what it writes, and one render of each changed frame however many consumers take it.
+#include "captured_streams.h"
 #include "harness/recording.h"
 #include "host/app/startup.h"
 #include "host/image/render.h"
@@ -13,26 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Standard output and standard error as files the test reads back.
-struct Captured {
-    std::FILE* out = std::tmpfile();
-    std::FILE* err = std::tmpfile();
-    ~Captured() {
-        std::fclose(out);
-        std::fclose(err);
-    }
-    host::Streams streams() const { return {::fileno(out), false, err}; }
-    static std::string text(std::FILE* file) {
-        std::fflush(file);
-        std::rewind(file);
-        std::string text;
-        for (int c; (c = std::fgetc(file)) != EOF;) {
-            text.push_back(static_cast<char>(c));
-        }
-        return text;
-    }
-};
 
 int run(std::vector<std::string> arguments, const Captured& captured) {
     arguments.insert(arguments.begin(), MODE6_BINARY);

@@ -79,9 +79,7 @@ Launch live_in_terminal(const fs::path& cwd, const std::string& record) {
     Launch launch;
     launch.cwd = cwd;
     launch.args = {"-C", art, "--display", "terminal", "--record", record};
-    launch.terminal = true;
-    launch.set = {
-        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    harness::on_symbol_terminal(launch);
     return launch;
 }
 

@@ -174,10 +174,7 @@ TEST_P(QuitAtEveryPhase, EndsCleanly) {
         break;
     case Where::terminal:
         launch.args.insert(launch.args.end(), {"--display", "terminal"});
-        launch.terminal = true;
-        launch.set = {{"TERM", "xterm-256color"},
-                      {"LANG", "C.UTF-8"},
-                      {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+        harness::on_symbol_terminal(launch);
         break;
     case Where::window:
         screen.emplace();
@@ -281,9 +278,7 @@ TEST_P(CtrlCTwice, StillEndsCleanly) {
     launch.args = {"-C",        (fs::path(MODE6_SOURCE_DIR) / "art").string(),
                    "--display", "terminal",
                    "--record",  GetParam()};
-    launch.terminal = true;
-    launch.set = {
-        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    harness::on_symbol_terminal(launch);
     launch.timeout_seconds = 2 * patience;
     if (GetParam().ends_with(".mp4") && on_path("ffmpeg").empty()) {
         GTEST_SKIP() << "no ffmpeg to record a video with";
@@ -352,10 +347,7 @@ TEST_P(UserQuit, EndsTheShowAtOnceAndKeepsTheRecording) {
         launch.set = screen->environment();
     } else {
         launch.args.insert(launch.args.end(), {"--display", "terminal"});
-        launch.terminal = true;
-        launch.set = {{"TERM", "xterm-256color"},
-                      {"LANG", "C.UTF-8"},
-                      {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+        harness::on_symbol_terminal(launch);
     }
     Process process(launch);
     // During the title band, an effect under way.
@@ -418,10 +410,7 @@ TEST_P(HangUp, CompletesTheRecording) {
         launch.set = screen->environment();
     } else {
         launch.args.insert(launch.args.end(), {"--display", "terminal"});
-        launch.terminal = true;
-        launch.set = {{"TERM", "xterm-256color"},
-                      {"LANG", "C.UTF-8"},
-                      {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+        harness::on_symbol_terminal(launch);
     }
     launch.args.push_back("-v");
     Process process(launch);

@@ -23,9 +23,7 @@ TEST(TakenWhileLive, TheRecordingIsKeptBesideAndSaidWhere) {
                    "--display", "terminal",
                    "--record",  "show.gif",
                    "-v"};
-    launch.terminal = true;
-    launch.set = {
-        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    harness::on_symbol_terminal(launch);
     launch.timeout_seconds = 2 * patience;
     Process process(launch);
     ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 1.0); }, patience))

@@ -40,9 +40,7 @@ TEST(VideoStopped, HoldsEveryFrameShown) {
     launch.cwd = scratch.path();
     launch.args = {"-C",       art,       "--display", "terminal", "--record",
                    "show.mkv", "--scale", "1",         "-v"};
-    launch.terminal = true;
-    launch.set = {
-        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    harness::on_symbol_terminal(launch);
     Process process(launch);
     ASSERT_TRUE(process.wait_until([&] { return has_shown(process, 3.0); }, patience))
         << "the show never got to 3 s: " << process.errors_so_far();

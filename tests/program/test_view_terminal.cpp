@@ -151,9 +151,7 @@ TEST(TerminalDisplay, DrawsTheTextScreenAtItsOwnShape) {
     Launch launch;
     launch.cwd = dir.path();
     launch.args = {"--display", "terminal", "--adapter", "mda", "--no-aspect"};
-    launch.terminal = true;
-    launch.set = {
-        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    harness::on_symbol_terminal(launch);
     Ended ended = run(launch);
     ASSERT_TRUE(exited_with(ended, 0)) << ended.err;
     EXPECT_NE(ended.out.find("This program needs a graphics adapter."), std::string::npos);

@@ -202,9 +202,7 @@ TEST_P(QuitKey, EndsTheShowWithZero) {
     Launch launch;
     launch.args = {"-C", art.string(), "--display", "terminal", "--record", "frames"};
     launch.cwd = scratch.path();
-    launch.terminal = true;
-    launch.set = {
-        {"TERM", "xterm-256color"}, {"LANG", "C.UTF-8"}, {"MODE6_TERMINAL_GRAPHICS", "symbols"}};
+    harness::on_symbol_terminal(launch);
     Process process(launch);
     ASSERT_TRUE(process.started());
     ASSERT_TRUE(process.wait_until([&] {
