@@ -86,9 +86,7 @@ class FrameDirectory : public Recorder {
     // Part of the show keeps the whole show's numbers, which -v prints as it plays.
     void number_from(uint64_t number) override { written_ = number; }
     void report_to(std::FILE* to, bool during_show) override {
-        if (during_show) {
-            progress_.emplace(to);
-        }
+        progress_.report_to(to, during_show);
     }
 
   private:
@@ -110,9 +108,7 @@ class FrameDirectory : public Recorder {
     std::string path_; // temporary_ and a slash, then the frame's name
     std::size_t directory_length_ = 0;
     uint64_t written_ = 0;
-    std::optional<ProgressLine> progress_; // without a live display, on a terminal
-    int64_t frames_ = 0;
-    uint64_t bytes_ = 0;
+    WrittenSoFar progress_;
     std::string failure_;
     bool finished_ = false;
 };
@@ -182,7 +178,6 @@ std::string FrameDirectory::write_frame(const Published& published) {
         !error.empty()) {
         return error;
     }
-    bytes_ += png_.bytes().size();
     if (options_.raw) {
         const char* path = frame_path("bin");
         int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -223,15 +218,11 @@ void FrameDirectory::take(const Published& published) {
         return;
     }
     ++written_;
-    ++frames_;
-    if (progress_ && progress_->due()) {
-        progress_->draw(progress_text(final_.string(),
-                                      {published.frame.seconds, std::nullopt, frames_, bytes_}));
-    }
+    progress_.took(final_.string(), published.frame.seconds, true, png_.bytes().size());
 }
 
 std::string FrameDirectory::finish() {
-    progress_.reset();
+    progress_.end();
     if (index_ == nullptr) {
         return final_.string() + ": the recording was not opened";
     }
@@ -290,7 +281,7 @@ std::string FrameDirectory::finish() {
 }
 
 void FrameDirectory::abandon() {
-    progress_.reset();
+    progress_.end();
     if (index_ != nullptr) {
         std::fclose(index_);
         index_ = nullptr;

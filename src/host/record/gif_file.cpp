@@ -13,6 +13,7 @@
 #include <span>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace host {
 
@@ -54,9 +55,7 @@ class GifRecorder : public Recorder, private GifSink {
     }
 
     void report_to(std::FILE* to, bool during_show) override {
-        if (during_show) {
-            progress_.emplace(to);
-        }
+        progress_.report_to(to, during_show);
     }
 
     void take(const Published& published) override {
@@ -65,18 +64,15 @@ class GifRecorder : public Recorder, private GifSink {
         }
         writer_->take(*published.image, published.frame.mode, published.frame.seconds,
                       published.changed);
-        frames_ += published.changed ? 1 : 0;
-        if (progress_ && progress_->due()) {
-            progress_->draw(progress_text(
-                options_.path.string(), {published.frame.seconds, std::nullopt, frames_, bytes_}));
-        }
+        progress_.took(options_.path.string(), published.frame.seconds, published.changed,
+                       std::exchange(unreported_, 0));
     }
 
     std::string finish() override {
         if (!file_) {
             return "the GIF recording was never opened";
         }
-        progress_.reset();
+        progress_.end();
         writer_->finish();
         std::string failed = failure();
         bool flushed = std::fflush(file_) == 0 && std::ferror(file_) == 0;
@@ -90,7 +86,7 @@ class GifRecorder : public Recorder, private GifSink {
     }
 
     void abandon() override {
-        progress_.reset();
+        progress_.end();
         if (file_) {
             std::fclose(file_);
             file_ = nullptr;
@@ -111,7 +107,7 @@ class GifRecorder : public Recorder, private GifSink {
         if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) {
             return std::strerror(errno);
         }
-        bytes_ += bytes.size();
+        unreported_ += bytes.size();
         return {};
     }
 
@@ -119,9 +115,8 @@ class GifRecorder : public Recorder, private GifSink {
     fs::path partial_;
     std::FILE* file_ = nullptr;
     std::optional<GifWriter> writer_;
-    std::optional<ProgressLine> progress_; // without a live display, on a terminal
-    int64_t frames_ = 0;
-    uint64_t bytes_ = 0;
+    WrittenSoFar progress_;
+    uint64_t unreported_ = 0; // bytes written since the progress last heard
 };
 
 } // namespace

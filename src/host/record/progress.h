@@ -50,4 +50,30 @@ class ProgressLine {
     std::optional<Clock::time_point> drawn_;
 };
 
+// The progress of a recording that writes the frames as they come (a GIF, a frame
+// directory): a line only while the show runs without a live display, of what was written.
+class WrittenSoFar {
+  public:
+    void report_to(std::FILE* to, bool during_show) {
+        if (during_show) {
+            line_.emplace(to);
+        }
+    }
+    // After each frame taken; `bytes` more were written for it.
+    void took(std::string_view name, double seconds, bool changed, uint64_t bytes) {
+        made_.seconds = seconds;
+        made_.frames += changed ? 1 : 0;
+        made_.bytes += bytes;
+        if (line_ && line_->due()) {
+            line_->draw(progress_text(name, made_));
+        }
+    }
+    // Takes the line away: the recording is finishing or abandoned.
+    void end() { line_.reset(); }
+
+  private:
+    std::optional<ProgressLine> line_;
+    Progress made_;
+};
+
 } // namespace host
