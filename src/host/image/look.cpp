@@ -127,22 +127,28 @@ MODE6_LOOP void lit_span(const float* above, const float* below, const std::arra
         }
         return light;
     };
+    // A brightness is from 0 to 255.5: a byte, rounded.
     auto byte = [](float value) { return static_cast<uint8_t>(value + 0.5f); };
     if constexpr (packed) {
+        // The same rounding, kept in 32 bits: narrowing each value to a byte and widening it
+        // again for the shifts took the vectoriser as long as the light's arithmetic.
+        auto word = [](float value) {
+            return static_cast<uint32_t>(static_cast<int32_t>(value + 0.5f));
+        };
         uint32_t* to = reinterpret_cast<uint32_t*>(out);
         for (std::size_t i = 0; i < n; ++i) {
-            uint8_t r, g, bl;
+            uint32_t r, g, bl;
             if constexpr (channels == 1) {
                 float shade = level(light_at(i));
-                r = byte(shade * kr);
-                g = byte(shade * kg);
-                bl = byte(shade * kb);
+                r = word(shade * kr);
+                g = word(shade * kg);
+                bl = word(shade * kb);
             } else {
-                r = byte(level(light_at(3 * i)));
-                g = byte(level(light_at(3 * i + 1)));
-                bl = byte(level(light_at(3 * i + 2)));
+                r = word(level(light_at(3 * i)));
+                g = word(level(light_at(3 * i + 1)));
+                bl = word(level(light_at(3 * i + 2)));
             }
-            to[i] = uint32_t{r} << 16 | uint32_t{g} << 8 | bl;
+            to[i] = r << 16 | g << 8 | bl;
         }
         return;
     }
@@ -268,14 +274,20 @@ __attribute__((target("avx2"))) void dark_avx2(const float* line, std::size_t n,
 
 } // namespace
 
-// Chosen on first use by asking the processor, not by the loader through an ifunc resolver:
-// a resolver runs before a sanitizer's runtime is ready, and that ends the program at once.
+bool processor_has_avx2() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
 const LookLoops& look_loops(bool vectors) {
     static const LookLoops baseline{lit_baseline, spread_baseline, mix_baseline, dark_baseline};
 #if defined(__x86_64__) && defined(__GNUC__)
     static const LookLoops avx2{lit_avx2, spread_avx2, mix_avx2, dark_avx2};
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    return vectors && has_avx2 ? avx2 : baseline;
+    return vectors && processor_has_avx2() ? avx2 : baseline;
 #else
     (void)vectors;
     return baseline;

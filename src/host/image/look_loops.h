@@ -27,6 +27,10 @@ struct LookLoops {
     void (*dark)(const float* line, std::size_t n, std::size_t block, uint8_t* out);
 };
 
+// Whether the processor has AVX2, asked on first use: not by the loader through an ifunc
+// resolver, which runs before a sanitizer's runtime is ready and ends the program at once.
+bool processor_has_avx2();
+
 // With `vectors`, the AVX2 loops where the processor has them, else the baseline's.
 const LookLoops& look_loops(bool vectors = true);
 
