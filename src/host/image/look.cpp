@@ -127,22 +127,28 @@ MODE6_LOOP void lit_span(const float* above, const float* below, const std::arra
         }
         return light;
     };
+    // A brightness is from 0 to 255.5: a byte, rounded.
     auto byte = [](float value) { return static_cast<uint8_t>(value + 0.5f); };
     if constexpr (packed) {
+        // The same rounding, kept in 32 bits: narrowing each value to a byte and widening it
+        // again for the shifts took the vectoriser as long as the light's arithmetic.
+        auto word = [](float value) {
+            return static_cast<uint32_t>(static_cast<int32_t>(value + 0.5f));
+        };
         uint32_t* to = reinterpret_cast<uint32_t*>(out);
         for (std::size_t i = 0; i < n; ++i) {
-            uint8_t r, g, bl;
+            uint32_t r, g, bl;
             if constexpr (channels == 1) {
                 float shade = level(light_at(i));
-                r = byte(shade * kr);
-                g = byte(shade * kg);
-                bl = byte(shade * kb);
+                r = word(shade * kr);
+                g = word(shade * kg);
+                bl = word(shade * kb);
             } else {
-                r = byte(level(light_at(3 * i)));
-                g = byte(level(light_at(3 * i + 1)));
-                bl = byte(level(light_at(3 * i + 2)));
+                r = word(level(light_at(3 * i)));
+                g = word(level(light_at(3 * i + 1)));
+                bl = word(level(light_at(3 * i + 2)));
             }
-            to[i] = uint32_t{r} << 16 | uint32_t{g} << 8 | bl;
+            to[i] = r << 16 | g << 8 | bl;
         }
         return;
     }
@@ -206,6 +212,27 @@ MODE6_LOOP void mix_loop(const uint16_t* dots, const float* halo, float unit, fl
     }
 }
 
+// Each of `n` values the mean of the halo's box across from it, `apart` values apart: a line
+// of light blurred across, padded with dark at its ends.
+MODE6_LOOP void across_loop(const float* padded, std::size_t n, std::size_t apart, float share,
+                            float* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        float sum = padded[i];
+        for (std::size_t t = 1; t < 2 * halo_dots + 1; ++t) {
+            sum += padded[i + t * apart];
+        }
+        out[i] = sum * share;
+    }
+}
+
+// `n` values of a line and of the lines above and below it, as the mean of the three.
+MODE6_LOOP void down_loop(const float* above, const float* line, const float* below, std::size_t n,
+                          float share, float* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = (above[i] + line[i] + below[i]) * share;
+    }
+}
+
 // No light is never less than none, and its bits are all zero.
 MODE6_LOOP void dark_loop(const float* line, std::size_t n, std::size_t block, uint8_t* out) {
     for (std::size_t b = 0, start = 0; start < n; ++b, start += block) {
@@ -227,6 +254,16 @@ void mix_baseline(const uint16_t* dots, const float* halo, float unit, float sha
 
 void dark_baseline(const float* line, std::size_t n, std::size_t block, uint8_t* out) {
     dark_loop(line, n, block, out);
+}
+
+void across_baseline(const float* padded, std::size_t n, std::size_t apart, float share,
+                     float* out) {
+    across_loop(padded, n, apart, share, out);
+}
+
+void down_baseline(const float* above, const float* line, const float* below, std::size_t n,
+                   float share, float* out) {
+    down_loop(above, line, below, n, share, out);
 }
 
 void lit_baseline(const float* above, const float* below, const std::array<float, 3>& a,
@@ -264,110 +301,41 @@ __attribute__((target("avx2"))) void dark_avx2(const float* line, std::size_t n,
                                                uint8_t* out) {
     dark_loop(line, n, block, out);
 }
+
+__attribute__((target("avx2"))) void across_avx2(const float* padded, std::size_t n,
+                                                 std::size_t apart, float share, float* out) {
+    across_loop(padded, n, apart, share, out);
+}
+
+__attribute__((target("avx2"))) void down_avx2(const float* above, const float* line,
+                                               const float* below, std::size_t n, float share,
+                                               float* out) {
+    down_loop(above, line, below, n, share, out);
+}
 #endif
 
 } // namespace
 
-// Chosen on first use by asking the processor, not by the loader through an ifunc resolver:
-// a resolver runs before a sanitizer's runtime is ready, and that ends the program at once.
-const LookLoops& look_loops(bool vectors) {
-    static const LookLoops baseline{lit_baseline, spread_baseline, mix_baseline, dark_baseline};
+bool processor_has_avx2() {
 #if defined(__x86_64__) && defined(__GNUC__)
-    static const LookLoops avx2{lit_avx2, spread_avx2, mix_avx2, dark_avx2};
-    static const bool has_avx2 = __builtin_cpu_supports("avx2");
-    return vectors && has_avx2 ? avx2 : baseline;
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+#else
+    return false;
+#endif
+}
+
+const LookLoops& look_loops(bool vectors) {
+    static const LookLoops baseline{lit_baseline,  spread_baseline, mix_baseline,
+                                    dark_baseline, across_baseline, down_baseline};
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const LookLoops avx2{lit_avx2, spread_avx2, mix_avx2, dark_avx2, across_avx2, down_avx2};
+    return vectors && processor_has_avx2() ? avx2 : baseline;
 #else
     (void)vectors;
     return baseline;
 #endif
 }
-
-namespace {
-
-// Each row of `rows` rows of `width` dots of `channels` values of `light` blurred across by a
-// box `radius` each way into `values`, the outside dark; `padded` is room for the rows with
-// their dark ends. A running sum's additions each wait on the one before, so the rows are
-// taken a few at a time and each channel of each keeps its own sum: their additions overlap.
-template <int channels>
-void blur_across(const uint16_t* light, int width, int rows, int radius, std::vector<float>& padded,
-                 float* values) {
-    constexpr int together = channels == 1 ? 4 : 2;
-    constexpr std::size_t c = channels;
-    const float share = 1.0f / static_cast<float>(2 * radius + 1);
-    const std::size_t line_values = static_cast<std::size_t>(width) * c;
-    const std::size_t padded_values = static_cast<std::size_t>(width + 2 * radius + 1) * c;
-    // The padded rows, then a row to take what is blurred from a row past the last.
-    padded.assign(padded_values * together + line_values, 0.0f);
-    float* spare = padded.data() + padded_values * together;
-    constexpr float unit = 1.0f / TubeLight::full_light;
-    for (int y = 0; y < rows; y += together) {
-        float* line[together];
-        const float* row[together];
-        for (int t = 0; t < together; ++t) {
-            float* to = padded.data() + padded_values * static_cast<std::size_t>(t);
-            row[t] = to;
-            to += static_cast<std::size_t>(radius + 1) * c;
-            if (y + t < rows) {
-                const std::size_t first = static_cast<std::size_t>(y + t) * line_values;
-                line[t] = values + first;
-                for (std::size_t i = 0; i < line_values; ++i) {
-                    to[i] = light[first + i] * unit;
-                }
-            } else {
-                line[t] = spare;
-                std::fill(to, to + line_values, 0.0f);
-            }
-        }
-        // A running sum: row[i] - row[i - 2 radius - 1] over the padded row.
-        float sum[together][channels] = {};
-        for (int i = 0; i < 2 * radius; ++i) {
-            for (int t = 0; t < together; ++t) {
-                for (std::size_t k = 0; k < c; ++k) {
-                    sum[t][k] += row[t][static_cast<std::size_t>(i + 1) * c + k];
-                }
-            }
-        }
-        for (int x = 0; x < width; ++x) {
-            const std::size_t enter = static_cast<std::size_t>(x + 2 * radius + 1) * c;
-            const std::size_t leave = static_cast<std::size_t>(x + 1) * c;
-            for (int t = 0; t < together; ++t) {
-                for (std::size_t k = 0; k < c; ++k) {
-                    sum[t][k] += row[t][enter + k];
-                    line[t][static_cast<std::size_t>(x) * c + k] = sum[t][k] * share;
-                    sum[t][k] -= row[t][leave + k];
-                }
-            }
-        }
-    }
-}
-
-// Rows `first` to `last` of `rows` blurred down by a box `radius` each way into `out`, the
-// outside dark (`dark`, a row of zeros, stands for a row beyond an edge): each row in one
-// pass over its sum.
-template <int radius>
-void blur_down(const float* values, int width, int rows, int first, int last, const float* dark,
-               float* out) {
-    constexpr int box = 2 * radius + 1;
-    const float share = 1.0f / static_cast<float>(box);
-    const std::size_t w = static_cast<std::size_t>(width);
-    for (int y = first; y <= last; ++y) {
-        const float* line[box];
-        for (int i = 0; i < box; ++i) {
-            int from = y - radius + i;
-            line[i] = from >= 0 && from < rows ? values + static_cast<std::size_t>(from) * w : dark;
-        }
-        float* to = out + static_cast<std::size_t>(y) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            float sum = 0;
-            for (int i = 0; i < box; ++i) {
-                sum += line[i][x];
-            }
-            to[x] = sum * share;
-        }
-    }
-}
-
-} // namespace
 
 std::string_view look_name(Look look) {
     return look_names[static_cast<std::size_t>(look)];
@@ -590,19 +558,32 @@ LookRenderer::Rows LookRenderer::draw_lines(const TubeLight& light, Out output, 
     const std::size_t dark_row = halo_.size();
     scratch.resize(dark_row + dot_values);
     std::fill(scratch.begin() + static_cast<std::ptrdiff_t>(dark_row), scratch.end(), 0.0f);
-    const std::size_t from = static_cast<std::size_t>(first) * dot_values;
-    const int lines = last - first + 1;
-    if (channels_ == 1) {
-        blur_across<1>(light.light.data() + from, width, lines, halo_dots, blur_row_,
-                       scratch.data() + from);
-    } else {
-        blur_across<3>(light.light.data() + from, width, lines, halo_dots, blur_row_,
-                       scratch.data() + from);
+    constexpr float unit = 1.0f / TubeLight::full_light;
+    const std::size_t edge = halo_dots * c;
+    blur_row_.resize(dot_values + 2 * edge);
+    std::fill(blur_row_.begin(), blur_row_.begin() + static_cast<std::ptrdiff_t>(edge), 0.0f);
+    std::fill(blur_row_.end() - static_cast<std::ptrdiff_t>(edge), blur_row_.end(), 0.0f);
+    for (int y = first; y <= last; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * dot_values;
+        const uint16_t* dots = light.light.data() + at;
+        float* padded = blur_row_.data() + edge;
+        for (std::size_t i = 0; i < dot_values; ++i) {
+            padded[i] = dots[i] * unit;
+        }
+        loops_->across(blur_row_.data(), dot_values, c, 1.0f / (2 * halo_dots + 1),
+                       scratch.data() + at);
     }
     first = std::max(0, first - halo_lines);
     last = std::min(height - 1, last + halo_lines);
-    blur_down<halo_lines>(scratch.data(), width * channels_, height, first, last,
-                          scratch.data() + dark_row, halo_.data());
+    static_assert(halo_lines == 1, "the blur down takes a line and the two beside it");
+    const float* dark = scratch.data() + dark_row;
+    for (int y = first; y <= last; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * dot_values;
+        const float* line = scratch.data() + at;
+        loops_->down(y > 0 ? line - dot_values : dark, line,
+                     y + 1 < height ? line + dot_values : dark, dot_values,
+                     1.0f / (2 * halo_lines + 1), halo_.data() + at);
+    }
 
     // Each of those lines across the output, and which of its blocks of columns have no light
     // in any channel. A line's spread writes one value past its end, the next line's first:

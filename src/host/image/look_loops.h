@@ -25,7 +25,17 @@ struct LookLoops {
                 float* out);
     // For each block of `block` of a line's `n` values, whether all of them are no light.
     void (*dark)(const float* line, std::size_t n, std::size_t block, uint8_t* out);
+    // The halo across: each of `n` values the mean of the box of values from it, `apart`
+    // values apart, in a line `padded` with dark at its ends.
+    void (*across)(const float* padded, std::size_t n, std::size_t apart, float share, float* out);
+    // The halo down: each of `n` values the mean of a line's and the lines' above and below.
+    void (*down)(const float* above, const float* line, const float* below, std::size_t n,
+                 float share, float* out);
 };
+
+// Whether the processor has AVX2, asked on first use: not by the loader through an ifunc
+// resolver, which runs before a sanitizer's runtime is ready and ends the program at once.
+bool processor_has_avx2();
 
 // With `vectors`, the AVX2 loops where the processor has them, else the baseline's.
 const LookLoops& look_loops(bool vectors = true);

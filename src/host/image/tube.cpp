@@ -11,6 +11,7 @@
 // refresh, so every dot reaches its light exactly, and then nothing changes.
 #include "tube.h"
 
+#include "look_loops.h"
 #include "machine/adapter_picture.h"
 #include "machine/clock.h"
 
@@ -22,6 +23,8 @@
 namespace host {
 
 namespace {
+
+#define MODE6_STEP inline __attribute__((always_inline))
 
 constexpr uint32_t kept_unit = 65536;
 
@@ -73,17 +76,45 @@ int strongest(Rgb c) {
 
 // `n` dots' light one refresh on towards `target`, keeping a share `kept` (of 65,536) of the
 // difference, cut towards zero so that it dies out. In sixteen bits without a branch, for the
-// vectoriser: a difference each way, one of them nil. What is left is the difference after.
-void step_towards(uint16_t* __restrict now, const uint16_t* __restrict target, std::size_t n,
-                  uint16_t kept) {
+// vectoriser: a difference each way from the nearer of the two, one of them nil. True when
+// every dot is at its light after.
+MODE6_STEP bool step_loop(uint16_t* __restrict now, const uint16_t* __restrict target,
+                          std::size_t n, uint16_t kept) {
+    uint16_t left = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const uint16_t was = now[i], to = target[i];
-        const uint16_t above = was > to ? static_cast<uint16_t>(was - to) : 0;
-        const uint16_t below = to > was ? static_cast<uint16_t>(to - was) : 0;
+        const uint16_t low = was < to ? was : to, high = was < to ? to : was;
+        const auto above = static_cast<uint16_t>(was - low),
+                   below = static_cast<uint16_t>(high - was);
         const auto left_above = static_cast<uint16_t>(static_cast<uint32_t>(above) * kept >> 16);
         const auto left_below = static_cast<uint16_t>(static_cast<uint32_t>(below) * kept >> 16);
         now[i] = static_cast<uint16_t>(to + left_above - left_below);
+        left = static_cast<uint16_t>(left | left_above | left_below);
     }
+    return left == 0;
+}
+
+bool step_baseline(uint16_t* __restrict now, const uint16_t* __restrict target, std::size_t n,
+                   uint16_t kept) {
+    return step_loop(now, target, n, kept);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) bool step_avx2(uint16_t* __restrict now,
+                                               const uint16_t* __restrict target, std::size_t n,
+                                               uint16_t kept) {
+    return step_loop(now, target, n, kept);
+}
+#endif
+
+// The same numbers either way: whole numbers.
+bool step_towards(uint16_t* now, const uint16_t* target, std::size_t n, uint16_t kept) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (processor_has_avx2()) {
+        return step_avx2(now, target, n, kept);
+    }
+#endif
+    return step_baseline(now, target, n, kept);
 }
 
 } // namespace
@@ -224,9 +255,8 @@ std::shared_ptr<const TubeLight> Tube::refresh(const IndexedImage& picture, bool
         }
         uint16_t* now = now_.data() + y * row_values;
         const uint16_t* target = target_.data() + y * row_values;
-        step_towards(now, target, row_values, kept);
         // A row whose every dot is at its light stays there until the picture changes.
-        bool row_still = std::memcmp(now, target, row_values * sizeof(uint16_t)) == 0;
+        bool row_still = step_towards(now, target, row_values, kept);
         moving_[y] = row_still ? 0 : 1;
         still = still && row_still;
     }
