@@ -109,10 +109,9 @@ TEST(CrtLook, DrawsTheSameBytesWithOrWithoutTheProcessorsVectors) {
 }
 
 // A row is drawn span by span where its lines are dark, and where only one of them is; the
-// light of a patch must not change with where those spans begin. Full light only, so that the
-// halo's running sums come back to nothing after the patch and the dark stays dark. Across
-// 640 to 1280 the columns repeat every two, so a dot further right is the same picture two
-// columns further right.
+// light of a patch must not change with where those spans begin (nor, with the halo summed
+// afresh at each dot, with what lies further along its row). Across 640 to 1280 the columns
+// repeat every two, so a dot further right is the same picture two columns further right.
 TEST(CrtLook, APatchDrawsTheSameWhereverItFallsAmongTheSpansOfItsRow) {
     constexpr Size picture{640, 200}, size{1280, 960};
     constexpr uint16_t full = host::TubeLight::full_light;
