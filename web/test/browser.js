@@ -7,7 +7,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./chromium.js";
 import { serve } from "./server.js";
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
@@ -19,39 +19,13 @@ export const native = process.env.MODE6 || path.join(root, "build/mode6");
 export const cprtool = process.env.CPRTOOL || path.join(root, "build/cprtool");
 export const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "mode6-web-test-"));
 
-function onPath(names) {
-  for (const directory of (process.env.PATH || "").split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(directory, name);
-      if (fs.existsSync(candidate)) {
-        return candidate;
-      }
-    }
-  }
-  return null;
-}
-
 // The page served on the loopback address and Chromium, headless, to open it in:
 // { server, browser }.
 export async function startBrowser() {
   assert.ok(fs.existsSync(pageFile), "build the page first: web/build.sh");
   assert.ok(fs.existsSync(native), `${native} is missing: build the native program first (or set MODE6)`);
-  const executablePath = onPath(["chromium", "chromium-browser"]);
-  assert.ok(executablePath, "chromium is not on PATH (apt-get install chromium)");
-  const args = [
-    "--headless",
-    "--disable-gpu",
-    "--disable-quic",
-    "--no-first-run",
-    "--disable-background-networking",
-    "--disable-component-update",
-    "--disable-sync",
-  ];
-  if (process.getuid && process.getuid() === 0) {
-    args.push("--no-sandbox");
-  }
   const server = await serve(pageDirectory);
-  const browser = await chromium.launch({ executablePath, args, headless: true });
+  const browser = await launchChromium();
   return { server, browser };
 }
 

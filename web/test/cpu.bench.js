@@ -7,27 +7,13 @@
 import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./chromium.js";
 import { serve } from "./server.js";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const rounds = Number(process.argv[2] || 3);
-const executablePath = ["/usr/bin/chromium", "/usr/bin/chromium-browser"].find((file) => fs.existsSync(file));
-const args = [
-  "--headless",
-  "--disable-gpu",
-  "--disable-quic",
-  "--no-first-run",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-];
-if (process.getuid && process.getuid() === 0) {
-  args.push("--no-sandbox");
-}
-
 const server = await serve(path.resolve(process.argv[3] || path.join(root, "build/web")));
-const browser = await chromium.launch({ executablePath, args, headless: true });
+const browser = await launchChromium();
 const system = await browser.newBrowserCDPSession();
 const ticks = 100; // the kernel's clock ticks a second in /proc's times
 

@@ -2,22 +2,15 @@
 // show and that moment's frame put on the canvas, read back so the drawing is done. Not a
 // test; run after web/build.sh: node web/test/seek.bench.js [SEEKS [DIRECTORY]], DIRECTORY
 // the built page's (build/web), or another build of it to compare.
-import fs from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { launchChromium } from "./chromium.js";
 import { serve } from "./server.js";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const seeks = Number(process.argv[2] || 500);
-const executablePath = ["/usr/bin/chromium", "/usr/bin/chromium-browser"].find((file) => fs.existsSync(file));
-const args = ["--headless", "--disable-gpu", "--no-first-run"];
-if (process.getuid && process.getuid() === 0) {
-  args.push("--no-sandbox");
-}
-
 const server = await serve(path.resolve(process.argv[3] || path.join(root, "build/web")));
-const browser = await chromium.launch({ executablePath, args, headless: true });
+const browser = await launchChromium();
 try {
   const page = await browser.newPage({ viewport: { width: 1000, height: 900 } });
   await page.goto(`${server.url}#t=0`);
