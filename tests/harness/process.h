@@ -198,7 +198,10 @@ class Process {
             return;
         }
         int err_pipe[2];
-        if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+        // Closed in the child by its exec (or its end): until then the child is still the
+        // harness's, with a sanitizer's signal mask of the fork, and maybe no group yet.
+        int exec_pipe[2];
+        if (::pipe2(err_pipe, O_CLOEXEC) != 0 || ::pipe2(exec_pipe, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe";
             return;
         }
@@ -306,6 +309,13 @@ class Process {
             ::execve(program.c_str(), arg_pointers.data(), env_pointers.data());
             ::_exit(127);
         }
+        // The program runs (or the child has ended) once the pipe reads as ended: a test that
+        // looks at it, or signals its group, meets the program itself.
+        ::close(exec_pipe[1]);
+        char none;
+        while (::read(exec_pipe[0], &none, 1) < 0 && errno == EINTR) {
+        }
+        ::close(exec_pipe[0]);
         ::close(err_pipe[1]);
         err_ = err_pipe[0];
         if (launch.terminal) {
