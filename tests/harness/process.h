@@ -198,10 +198,7 @@ class Process {
             return;
         }
         int err_pipe[2];
-        // Closed in the child by its exec (or its end): until then the child is still the
-        // harness's, with a sanitizer's signal mask of the fork, and maybe no group yet.
-        int exec_pipe[2];
-        if (::pipe2(err_pipe, O_CLOEXEC) != 0 || ::pipe2(exec_pipe, O_CLOEXEC) != 0) {
+        if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe";
             return;
         }
@@ -259,6 +256,13 @@ class Process {
         }
         bool drop = launch.unprivileged && running_as_root();
 
+        // Closed in the child by its exec (or its end): until then the child is still the
+        // harness's, with a sanitizer's signal mask of the fork, and maybe no group yet.
+        int exec_pipe[2];
+        if (::pipe2(exec_pipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe";
+            return;
+        }
         start_ = Clock::now();
         pid_ = ::fork();
         if (pid_ == 0) {

@@ -90,11 +90,9 @@ std::array<float, 3> fit_profile(double distance, double height) {
     return {static_cast<float>(x[0]), static_cast<float>(x[1]), static_cast<float>(x[2])};
 }
 
-// The inner loops are written once and compiled into each of the functions that call them:
-// for AVX2, which vectorises their stores of three bytes a pixel, and for any processor.
-// Both do the same operations on each value (no fused multiply-add), so their bytes are the
-// same.
-#define MODE6_LOOP inline __attribute__((always_inline))
+// The inner loops (MODE6_LOOP) are compiled for AVX2, which vectorises their stores of three
+// bytes a pixel, and for any processor. Both do the same operations on each value (no fused
+// multiply-add), so their bytes are the same.
 
 // A scan line's light `x` through its profile: a H + b H^2 + c H^3.
 MODE6_LOOP float beam(float x, float a, float b, float c) {
@@ -514,7 +512,9 @@ LookRenderer::Rows LookRenderer::draw_changed(const TubeLight& light, Size size,
     bool fresh =
         prepare(light, size) || last_.size() != light.light.size() || out.packed != last_packed_;
     int first = 0, last = light.height - 1;
-    if (!fresh) {
+    if (fresh) {
+        last_ = light.light;
+    } else {
         const std::size_t line_values = static_cast<std::size_t>(light.width) * light.channels;
         auto same = [&](int line) {
             const std::size_t at = static_cast<std::size_t>(line) * line_values;
@@ -530,12 +530,7 @@ LookRenderer::Rows LookRenderer::draw_changed(const TubeLight& light, Size size,
         if (first > last) {
             return {};
         }
-    }
-    if (fresh) {
-        last_ = light.light;
-    } else {
         // Only the lines changed differ.
-        const std::size_t line_values = static_cast<std::size_t>(light.width) * light.channels;
         std::copy(light.light.begin() + static_cast<std::ptrdiff_t>(first * line_values),
                   light.light.begin() + static_cast<std::ptrdiff_t>((last + 1) * line_values),
                   last_.begin() + static_cast<std::ptrdiff_t>(first * line_values));

@@ -116,7 +116,7 @@ class LookRenderer {
     std::vector<uint8_t> dark_blocks_;  // for each line and block, 1 where it has no light
     std::vector<float> padded_;         // one line of dots with room for the taps at its ends
     std::vector<float> scratch_;        // the halo blurred across, and a dark row under it
-    std::vector<float> blur_row_;       // the padded rows of a blur across
+    std::vector<float> blur_row_;       // a line's light, dark at its ends, for the blur across
     std::array<float, 3> tint_share_{}; // of full brightness, in each byte of a pixel
     std::vector<uint16_t> last_;        // the light draw_changed() last drew; empty: none
     bool last_packed_ = false;          // and drew packed

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+// A loop written once and compiled into each function that calls it: one built for AVX2
+// (`__attribute__((target("avx2")))`) and one for any processor.
+#define MODE6_LOOP inline __attribute__((always_inline))
+
 namespace host {
 
 struct LookLoops {

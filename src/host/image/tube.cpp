@@ -24,8 +24,6 @@ namespace host {
 
 namespace {
 
-#define MODE6_STEP inline __attribute__((always_inline))
-
 constexpr uint32_t kept_unit = 65536;
 
 // The CGA's dots go out at 14.318 MHz (three times the clock's reference), 640 a line.
@@ -78,7 +76,7 @@ int strongest(Rgb c) {
 // difference, cut towards zero so that it dies out. In sixteen bits without a branch, for the
 // vectoriser: a difference each way from the nearer of the two, one of them nil. True when
 // every dot is at its light after.
-MODE6_STEP bool step_loop(uint16_t* __restrict now, const uint16_t* __restrict target,
+MODE6_LOOP bool step_loop(uint16_t* __restrict now, const uint16_t* __restrict target,
                           std::size_t n, uint16_t kept) {
     uint16_t left = 0;
     for (std::size_t i = 0; i < n; ++i) {
